@@ -1,0 +1,49 @@
+#pragma once
+
+// The recording and playback components of the receiver. They keep a ring
+// of NumBuffers buffers of BufferSize bytes (16-bit little-endian PCM) and
+// hand each buffer to the event handler they are given, on the UI thread,
+// one event at a time. Nothing here knows the receiver.
+
+#include <cstdint>
+#include <functional>
+
+namespace zerbin {
+
+// A buffer event: the buffer's address and its size in bytes. The handler
+// may change the size (playback plays that many bytes). Returning false
+// takes the buffer out of the ring; with none left the stream stops and the
+// device closes.
+using TBufferEvent = std::function<bool(std::uint8_t* Buffer, std::int32_t& Size)>;
+
+class TAudioComponent {
+ public:
+  virtual ~TAudioComponent() = default;
+
+  std::int32_t FrameRate = 8000;    // frames per second
+  std::int32_t BufferSize = 2000;   // bytes per buffer
+  bool Stereo = false;              // two channels, left first
+  std::int32_t Quantization = 16;   // bits per sample
+  std::int32_t NumBuffers = 4;      // buffers in the ring
+  std::int32_t WaveDevice = -1;     // -1: the system's default device
+
+  // Opens the device and starts the stream with the settings above. A
+  // device that cannot be opened is reported on standard error and the
+  // result is false; the program goes on without that stream.
+  virtual bool Start() = 0;
+};
+
+class TAudioIn : public TAudioComponent {
+ public:
+  // Raised once for every recorded buffer, in order, with the full size.
+  TBufferEvent OnBufferFilled;
+};
+
+class TAudioOut : public TAudioComponent {
+ public:
+  // Raised for every buffer about to be played; Start() raises it for
+  // every buffer of the ring before any is queued.
+  TBufferEvent OnFillBuffer;
+};
+
+}  // namespace zerbin

@@ -1,0 +1,92 @@
+#pragma once
+
+// The receiver: its state, the signal path, start-up, the settings file and
+// the generation of the receive filters. One instance lives for the whole
+// run; every array is a member of fixed size, so nothing is allocated once
+// start-up has run.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "dsp/dspfil.h"
+#include "dsp/fft.h"
+#include "platform/audio/audio_component.h"
+#include "platform/strings/string_list.h"
+#include "receiver/receiver_state.h"
+#include "receiver/window_controls.h"
+
+namespace zerbin {
+
+inline constexpr std::int32_t kTrimTaps = 41;
+inline constexpr std::int32_t kSsbTaps = 100;
+inline constexpr std::int32_t kCwTaps = 200;
+inline constexpr int kOutputBlockSize = 4001;
+inline constexpr const char* kSettingsFileName = "zerbin.ini";
+
+class Receiver {
+ public:
+  // Binds AudioIn1's OnBufferFilled to AudioIn1BufferFilled and AudioOut1's
+  // OnFillBuffer to AudioOut1FillBuffer.
+  Receiver(ReceiverWindow& window, TAudioIn& AudioIn1, TAudioOut& AudioOut1);
+
+  // Start-up: loads zerbin.ini from the working folder, configures and
+  // starts everything. Throws AppError at the first failure, leaving the
+  // steps done so far in force and init_busy set.
+  void initsys();
+
+  // Designs the CW filter and the SSB pair from the current edges.
+  void genfil();
+
+  // Designs the I/Q trim pair from iq_delay and sample_rate.
+  void design_trim_pair();
+
+  // Writes the eight keys into the settings list and the list to
+  // zerbin.ini (atomically). Refused with an AppError after a failed
+  // start-up, since unread keys would be written as 0.
+  void save_settings();
+
+  // One frame through oscillator, mixer and SSB pair; the audio sample.
+  std::int32_t demod();
+
+  // The audio components' buffer events.
+  bool AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size);
+  bool AudioOut1FillBuffer(std::uint8_t* Buffer, std::int32_t& Size);
+
+  // True once every step of start-up has completed.
+  bool startup_complete() const { return startup_complete_; }
+
+  ReceiverState state;
+
+  // The signal path's own variables.
+  double sample_i = 0.0;
+  double sample_q = 0.0;
+  std::uint32_t nco_phase = 0;
+  double nco_angle = 0.0;
+  double nco_sin = 0.0;
+  double nco_cos = 0.0;
+  std::int32_t decim_count = 0;
+  std::int32_t out_count = 0;
+  std::array<std::int16_t, kOutputBlockSize> out_samples{};
+  SpectrumArray spec_re{};
+  SpectrumArray spec_im{};
+
+  // Filters: coefficients (designed by start-up and the controls) and
+  // delay lines (written only by the signal path, never cleared).
+  FilterArray del_i_coef{}, del_i_line{};
+  FilterArray del_q_coef{}, del_q_line{};
+  FilterArray ssb_i_coef{}, ssb_i_line{};
+  FilterArray ssb_q_coef{}, ssb_q_line{};
+  FilterArray cw_coef{}, cw_line{};
+
+  // The settings file in memory; created by the first start-up.
+  std::unique_ptr<TStringList> settings;
+
+ private:
+  ReceiverWindow& window_;
+  TAudioIn& AudioIn1_;
+  TAudioOut& AudioOut1_;
+  bool startup_complete_ = false;
+};
+
+}  // namespace zerbin

@@ -1,0 +1,47 @@
+#pragma once
+
+// What start-up and the signal path need of the window, so the receiver
+// runs (and is tested) with a real window or without one.
+
+#include <string>
+
+#include "platform/canvas/canvas.h"
+
+namespace zerbin {
+
+// A track bar as start-up sees it. Setting Min, Max or Position clamps the
+// position into Min..Max and, when the position changed, runs the bar's
+// change handler before the call returns.
+class TrackBarControl {
+ public:
+  virtual ~TrackBarControl() = default;
+  virtual int Min() const = 0;
+  virtual int Max() const = 0;
+  virtual int Position() const = 0;
+  virtual void SetMin(int value) = 0;
+  virtual void SetMax(int value) = 0;
+  virtual void SetPosition(int value) = 0;
+};
+
+class ReceiverWindow {
+ public:
+  virtual ~ReceiverWindow() = default;
+
+  virtual TrackBarControl& tunebar() = 0;
+  virtual TrackBarControl& SSBBAR() = 0;
+  virtual TrackBarControl& CWWIDBAR() = 0;
+  virtual TrackBarControl& CWMIDbar() = 0;
+  virtual TrackBarControl& kfbar() = 0;
+  virtual TrackBarControl& delbar() = 0;
+
+  // The frequency display's text (UTF-8).
+  virtual void SetQrgText(const std::string& text) = 0;
+
+  // The spectrum picture's surface, or nullptr where there is no picture.
+  virtual Canvas* spektrum() = 0;
+
+  // Draws the passband outline and the tuning line on spektrum.
+  virtual void display_fil() = 0;
+};
+
+}  // namespace zerbin
