@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zerbin {
+
+// Messages are UTF-8, but the texts quoted in them (a value from the
+// settings file, a file name) are arbitrary 8-bit bytes. Valid UTF-8
+// sequences are kept; every other byte is taken as a Latin-1 character, so
+// the result is always valid UTF-8 and nothing the user wrote disappears.
+std::string utf8_or_latin1(std::string_view bytes);
+
+// The code point of the last character of a UTF-8 text; a trailing byte
+// that ends no valid sequence counts as its Latin-1 character. 0 for an
+// empty text.
+char32_t last_code_point(std::string_view text);
+
+}  // namespace zerbin

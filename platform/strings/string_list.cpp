@@ -1,0 +1,128 @@
+#include "platform/strings/string_list.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/errors/app_error.h"
+#include "platform/errors/utf8_text.h"
+#include "platform/strings/atomic_file.h"
+
+namespace zerbin {
+
+namespace {
+
+bool read_whole_file(const std::string& file_name, std::string& content) {
+  const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  content.clear();
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      return false;  // e.g. a folder: it opens, but does not read
+    }
+    if (got == 0) break;
+    content.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+// A line ends at CR LF, a lone CR or a lone LF; a line break at the very
+// end opens no further line; a NUL ends the text.
+std::vector<std::string> split_lines(const std::string& content) {
+  std::vector<std::string> lines;
+  const std::size_t end = std::min(content.find('\0'), content.size());
+  std::size_t pos = 0;
+  while (pos < end) {
+    std::size_t stop = pos;
+    while (stop < end && content[stop] != '\r' && content[stop] != '\n') {
+      ++stop;
+    }
+    lines.emplace_back(content, pos, stop - pos);
+    pos = stop;
+    if (pos < end && content[pos] == '\r') ++pos;
+    if (pos < end && content[pos] == '\n') ++pos;
+  }
+  return lines;
+}
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Letters outside ASCII compare exactly: the file is 8-bit text of no
+// known code page, so we cannot know which bytes are letters.
+bool names_match(std::string_view line_name, std::string_view key) {
+  if (line_name.size() != key.size()) return false;
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    if (ascii_lower(line_name[k]) != ascii_lower(key[k])) return false;
+  }
+  return true;
+}
+
+// Index of the first line whose name (the text before its first "=") is
+// the key, or -1.
+std::ptrdiff_t index_of_name(const std::vector<std::string>& lines,
+                             const std::string& key) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const auto equals = lines[k].find('=');
+    if (equals != std::string::npos &&
+        names_match(std::string_view(lines[k]).substr(0, equals), key)) {
+      return static_cast<std::ptrdiff_t>(k);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TStringList::LoadFromFile(const std::string& file_name) {
+  std::string content;
+  if (!read_whole_file(file_name, content)) {
+    throw AppError("Datei " + utf8_or_latin1(file_name) +
+                   " kann nicht geöffnet werden");
+  }
+  lines_ = split_lines(content);
+}
+
+void TStringList::SaveToFile(const std::string& file_name) const {
+  std::string content;
+  for (const auto& line : lines_) {
+    content += line;
+    content += "\r\n";
+  }
+  switch (write_file_atomically(file_name, content)) {
+    case AtomicWriteResult::ok:
+      return;
+    case AtomicWriteResult::cannot_create:
+      throw AppError("Datei " + utf8_or_latin1(file_name) +
+                     " kann nicht erstellt werden");
+    case AtomicWriteResult::write_failed:
+      throw AppError("Stream-Write-Fehler");
+  }
+}
+
+std::string TStringList::Values(const std::string& name) const {
+  const auto index = index_of_name(lines_, name);
+  if (index < 0) return {};
+  const std::string& line = lines_[static_cast<std::size_t>(index)];
+  return line.substr(line.find('=') + 1);
+}
+
+void TStringList::SetValue(const std::string& name, const std::string& value) {
+  const auto index = index_of_name(lines_, name);
+  if (index < 0) {
+    lines_.push_back(name + "=" + value);
+  } else {
+    lines_[static_cast<std::size_t>(index)] = name + "=" + value;
+  }
+}
+
+}  // namespace zerbin
