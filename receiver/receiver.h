@@ -53,6 +53,13 @@ class Receiver {
   bool AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size);
   bool AudioOut1FillBuffer(std::uint8_t* Buffer, std::int32_t& Size);
 
+  // The mode buttons: upper sideband, lower sideband, and CW with the
+  // sideband kept from the mode before. The markers follow from the next
+  // input buffer on.
+  void select_usb();
+  void select_lsb();
+  void select_cw();
+
   // True once every step of start-up has completed.
   bool startup_complete() const { return startup_complete_; }
 
