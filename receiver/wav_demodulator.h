@@ -1,0 +1,27 @@
+#pragma once
+
+// Runs the receiver over an I/Q recording: the file is fed to the signal
+// path in the buffers the sound card would deliver, and every buffer's
+// output samples are appended to an 8000 Hz mono WAV file. Memory stays
+// the same whatever the file's length.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "receiver/receiver.h"
+
+namespace zerbin {
+
+// Called after every buffer with the frames done so far and the frames in
+// the file.
+using DemodProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// The receiver must have completed start-up. Throws AppError, naming the
+// file, when the input cannot be read or is not stereo 16-bit PCM at the
+// receiver's sample rate, or the output cannot be written; an output left
+// incomplete by an error is removed.
+void demodulate_wav(Receiver& receiver, const std::string& input_path,
+                    const std::string& output_path, const DemodProgress& progress);
+
+}  // namespace zerbin

@@ -1,0 +1,131 @@
+// zerbin-demod: the receiver without a window or sound card. It starts up
+// from ./zerbin.ini as the window program does, presses the mode button
+// and sets the tuning slider as asked, and runs an I/Q recording through
+// the signal path into an 8000 Hz audio file.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/errors/app_error.h"
+#include "platform/numtext/numtext.h"
+#include "receiver/demod_options.h"
+#include "receiver/headless_window.h"
+#include "receiver/null_audio.h"
+#include "receiver/receiver.h"
+#include "receiver/wav_demodulator.h"
+
+namespace {
+
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kProgram = "zerbin-demod";
+
+int usage_error(const std::string& reason) {
+  std::cerr << kProgram << ": " << reason << "\n\n" << zerbin::kDemodUsage;
+  return kExitUsage;
+}
+
+int report(const std::string& message) {
+  std::cerr << kProgram << ": " << zerbin::error_display_text(message) << "\n";
+  return kExitError;
+}
+
+void press_mode_button(zerbin::Receiver& receiver, zerbin::DemodMode mode) {
+  switch (mode) {
+    case zerbin::DemodMode::kUsb: receiver.select_usb(); break;
+    case zerbin::DemodMode::kLsb: receiver.select_lsb(); break;
+    case zerbin::DemodMode::kCw: receiver.select_cw(); break;
+    case zerbin::DemodMode::kAsStarted: break;
+  }
+}
+
+// Progress on a terminal: one line, rewritten when the percentage moves.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+  void update(std::int64_t done, std::int64_t total) {
+    if (!enabled_ || total <= 0) return;
+    const int percent = static_cast<int>(done * 100 / total);
+    if (percent == shown_) return;
+    shown_ = percent;
+    std::fprintf(stderr, "\r%s: %3d %%", kProgram, percent);
+    std::fflush(stderr);
+  }
+  void finish() {
+    if (enabled_ && shown_ >= 0) std::fprintf(stderr, "\n");
+  }
+
+ private:
+  bool enabled_;
+  int shown_ = -1;
+};
+
+int run(const zerbin::DemodOptions& options) {
+  zerbin::HeadlessWindow window;
+  zerbin::NullAudioIn audio_in;
+  zerbin::NullAudioOut audio_out;
+  zerbin::Receiver receiver(window, audio_in, audio_out);
+
+  try {
+    receiver.initsys();
+  } catch (const zerbin::AppError& error) {
+    return report(error.what());
+  }
+
+  press_mode_button(receiver, options.mode);
+
+  if (options.tune_given) {
+    const int position = options.tune_hz / 10;
+    zerbin::TrackBarControl& tunebar = window.tunebar();
+    if (position < tunebar.Min() || position > tunebar.Max()) {
+      return usage_error("--tune " + std::to_string(options.tune_hz) + " lies outside " +
+                         std::to_string(tunebar.Min() * 10) + " .. " +
+                         std::to_string(tunebar.Max() * 10) + " Hz at " +
+                         std::to_string(receiver.state.sample_rate) + " Hz");
+    }
+    // What moving the tuning slider does: the display and the offset follow.
+    window.tunebar_.on_change = [&] {
+      const std::int32_t offset = tunebar.Position() * 10;
+      window.SetQrgText(zerbin::frequency_text(receiver.state.lo_qrg + offset / 1000.0,
+                                               zerbin::decimal_separator()));
+      receiver.state.tune_offset = offset;
+    };
+    tunebar.SetPosition(position);
+  }
+
+  ProgressLine progress(isatty(STDERR_FILENO) == 1);
+  try {
+    zerbin::demodulate_wav(receiver, options.input_path, options.output_path,
+                           [&](std::int64_t done, std::int64_t total) {
+                             progress.update(done, total);
+                           });
+  } catch (const zerbin::AppError& error) {
+    progress.finish();
+    return report(error.what());
+  }
+  progress.finish();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  zerbin::DemodOptions options;
+  std::string reason;
+  if (!zerbin::parse_demod_options(args, options, reason)) return usage_error(reason);
+  if (options.help) {
+    std::cout << zerbin::kDemodUsage;
+    return 0;
+  }
+  try {
+    return run(options);
+  } catch (const std::exception& error) {
+    return report(error.what());
+  }
+}
