@@ -1,0 +1,40 @@
+#include "ui/markers.h"
+
+#include "platform/numtext/round_half_even.h"
+#include "receiver/int32_arith.h"
+
+namespace zerbin {
+
+void display_fil(Canvas& image, const ReceiverState& state) {
+  // Passband edges in Hz from the band's centre: to the right of the tuning
+  // frequency in the upper sideband (sign -1), to the left in the lower.
+  const auto edge = [&](std::int32_t mark) {
+    return wrapping_sub(state.tune_offset, static_cast<std::int32_t>(
+                                               wrapping_mul_low_bits(state.sideband_sign, mark)));
+  };
+  const std::int32_t f_lo = edge(state.mark_lo);
+  const std::int32_t f_hi = edge(state.mark_hi);
+
+  const int W = image.Width();
+  const int H = image.Height();
+  const double px = static_cast<double>(W) / state.sample_rate;  // pixels per Hz
+  const int c = W / 2;
+
+  // The outline deliberately keeps the pen's style: solid after a spectrum,
+  // dash-dot after an earlier marker drawing.
+  image.SetPenColor(clRed);
+  const int x_lo = c + round_to_int(f_lo * px);
+  const int x_hi = c + round_to_int(f_hi * px);
+  image.MoveTo(x_lo, H);
+  image.LineTo(x_lo, 10);
+  image.LineTo(x_hi, 10);
+  image.LineTo(x_hi, H);
+
+  image.SetPenColor(clBlue);
+  image.SetPenStyle(TPenStyle::psDashDot);
+  const int x_t = c + round_to_int(state.tune_offset * px);
+  image.MoveTo(x_t, H);
+  image.LineTo(x_t, 0);
+}
+
+}  // namespace zerbin

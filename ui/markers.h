@@ -1,0 +1,18 @@
+#pragma once
+
+// The receive passband and the tuning frequency, drawn over the spectrum
+// picture: a red open frame over the passband and a blue dash-dot line at
+// the tuning frequency.
+
+#include "platform/canvas/canvas.h"
+#include "receiver/receiver_state.h"
+
+namespace zerbin {
+
+// Draws the markers for the state's tune_offset, sideband_sign, mark_lo,
+// mark_hi and sample_rate (above 0) across the whole band, the band's
+// centre in the middle of the image. The outline keeps the pen style the
+// canvas has; the tuning line leaves the pen blue and dash-dot.
+void display_fil(Canvas& image, const ReceiverState& state);
+
+}  // namespace zerbin
