@@ -1,0 +1,63 @@
+#pragma once
+
+// Recording from the sound card through ALSA. WaveDevice -1 is ALSA's
+// "default" device (the sound server's default source when PulseAudio or
+// PipeWire runs); N >= 0 is "plughw:N". The PCM is non-blocking and its
+// poll descriptors are watched from the Qt event loop: no audio thread.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/audio/alsa_pcm.h"
+#include "platform/audio/audio_component.h"
+#include "platform/audio/buffer_ring.h"
+#include "platform/audio/event_gate.h"
+#include "platform/audio/stream_format.h"
+
+namespace zerbin {
+
+class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
+ public:
+  AlsaAudioIn() = default;
+  ~AlsaAudioIn() override;
+  AlsaAudioIn(const AlsaAudioIn&) = delete;
+  AlsaAudioIn& operator=(const AlsaAudioIn&) = delete;
+
+  // Opens and starts the device with the current settings. On failure
+  // writes one line to standard error and returns false.
+  bool Start() override;
+
+  // Closes the device. May be called from the component's own handler;
+  // the buffer that handler holds stays valid until it returns.
+  void Stop();
+
+  bool Running() const { return pcm_.is_open(); }
+
+  // Recorded signal lost because the program did not keep up: reported
+  // by ALSA, or noticed as fewer frames than the elapsed time holds.
+  std::int64_t Overruns() const { return overruns_; }
+
+ private:
+  void service();
+  void resume() override;
+  bool read_available();
+  bool deliver_current();
+  bool recover(int err);
+  void note_frames(std::int64_t frames);
+
+  AlsaPcm pcm_;
+  BufferRing ring_;
+  StreamFormat format_;
+  std::string device_;
+  int current_ = 0;
+  std::int32_t filled_ = 0;  // frames in the current buffer
+  std::int64_t overruns_ = 0;
+
+  // Frames received against time since the signal started to come.
+  bool clock_running_ = false;
+  std::chrono::steady_clock::time_point clock_start_;
+  std::int64_t frames_since_start_ = 0;
+};
+
+}  // namespace zerbin

@@ -1,0 +1,175 @@
+#include "platform/audio/alsa_audio_out.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+namespace zerbin {
+
+AlsaAudioOut::AlsaAudioOut() {
+  idle_wake_.setSingleShot(true);
+  idle_wake_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&idle_wake_, &QTimer::timeout, [this] {
+    if (!Running()) return;
+    pcm_.set_watching(true);
+    service();
+  });
+}
+
+AlsaAudioOut::~AlsaAudioOut() {
+  EventGate::forget(this);
+  pcm_.close();
+}
+
+bool AlsaAudioOut::Start() {
+  Stop();
+  device_ = alsa_device_name(WaveDevice);
+  std::string problem;
+  format_ = stream_format(*this, problem);
+  if (!problem.empty()) {
+    report_audio_problem("cannot open sound output \"" + device_ + "\": " + problem);
+    return false;
+  }
+  problem = pcm_.open(device_, SND_PCM_STREAM_PLAYBACK, format_, "sound output");
+  if (!problem.empty()) {
+    report_audio_problem(problem);
+    return false;
+  }
+  ring_.allocate(format_.buffers, BufferSize);
+  queue_.reset(format_.buffers);
+  write_pos_ = 0;
+  written_ = 0;
+  underruns_ = 0;
+
+  if (!fill_ring_at_start(*this, ring_, queue_, format_.bytes_per_frame) ||
+      !Running()) {
+    Stop();
+    return false;
+  }
+  if (!write_queued()) return false;
+  pcm_.watch([this] { service(); });
+  return true;
+}
+
+void AlsaAudioOut::Stop() {
+  EventGate::forget(this);
+  idle_wake_.stop();
+  pcm_.close();
+}
+
+void AlsaAudioOut::resume() {
+  if (!Running()) return;
+  pcm_.set_watching(true);
+  service();
+}
+
+void AlsaAudioOut::service() {
+  if (!Running()) return;
+  if (EventGate::busy()) {
+    // A handler is running a nested event loop; the device plays on from
+    // what is queued until it has returned.
+    pcm_.set_watching(false);
+    EventGate::wait(this);
+    return;
+  }
+  pcm_.revents();
+  const std::int64_t written_before = written_;
+  const int queued_before = queue_.size();
+  const std::int64_t end_before = queue_.total_frames();
+  if (!finish_played_buffers()) return;
+  if (!write_queued()) return;
+
+  // Woken with nothing to do: buffers shorter than a device period leave
+  // the descriptor ready while they play. Sleep until the oldest one is
+  // due rather than spin.
+  if (written_ == written_before && queue_.size() == queued_before &&
+      queue_.total_frames() == end_before && !queue_.empty()) {
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.pcm());
+    const std::int64_t in_flight = std::max<std::int64_t>(
+        0, static_cast<std::int64_t>(pcm_.buffer_frames()) - std::max<snd_pcm_sframes_t>(avail, 0));
+    const std::int64_t to_go = queue_.front().end - (written_ - in_flight);
+    const int ms = static_cast<int>(std::clamp<std::int64_t>(to_go * 1000 / format_.rate, 1, 1000));
+    pcm_.set_watching(false);
+    idle_wake_.start(ms);
+  }
+}
+
+// Every queued buffer whose last frame the device has taken is done:
+// refill it through the handler and queue it again, oldest first.
+bool AlsaAudioOut::finish_played_buffers() {
+  snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.pcm());
+  if (avail < 0) {
+    if (!recover(static_cast<int>(avail))) return false;
+    avail = snd_pcm_avail_update(pcm_.pcm());
+    if (avail < 0) avail = 0;
+  }
+  const std::int64_t device_frames = static_cast<std::int64_t>(pcm_.buffer_frames());
+  const std::int64_t in_flight = std::max<std::int64_t>(0, device_frames - avail);
+  const std::int64_t played = written_ - std::min(in_flight, written_);
+
+  // A device that has taken everything while still running has run dry;
+  // some sound servers say so only this way.
+  if (in_flight == 0 && written_ > 0 &&
+      snd_pcm_state(pcm_.pcm()) == SND_PCM_STATE_RUNNING) {
+    ++underruns_;
+  }
+
+  for (int done = 0; done < ring_.count() && !queue_.empty(); ++done) {
+    const QueuedBuffer& oldest = queue_.front();
+    if (oldest.written < oldest.frames || oldest.end > played) break;
+    const int index = queue_.pop().index;
+    --write_pos_;
+    refill(*this, ring_, queue_, index, format_.bytes_per_frame);
+    if (!Running()) return false;  // the handler stopped the stream
+  }
+  if (queue_.empty()) {
+    // Every buffer left the ring, and the last one has been played.
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+bool AlsaAudioOut::write_queued() {
+  const int bpf = format_.bytes_per_frame;
+  for (int tries = 0; write_pos_ < queue_.size() && tries < 2 * ring_.count() + 2; ++tries) {
+    QueuedBuffer& b = queue_.at(write_pos_);
+    if (b.written == b.frames) {
+      ++write_pos_;
+      continue;
+    }
+    const std::uint8_t* from = ring_.data(b.index) + static_cast<std::size_t>(b.written) * bpf;
+    const snd_pcm_sframes_t put = snd_pcm_writei(pcm_.pcm(), from, b.frames - b.written);
+    if (put == -EAGAIN || put == 0) break;
+    if (put < 0) {
+      if (!recover(static_cast<int>(put))) return false;
+      continue;
+    }
+    b.written += static_cast<std::int32_t>(put);
+    written_ += put;
+  }
+  // Started by hand: the start threshold waits for a full device buffer,
+  // which a ring with buffers taken out never queues again.
+  if (snd_pcm_state(pcm_.pcm()) == SND_PCM_STATE_PREPARED) {
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.pcm());
+    if (avail >= 0 && static_cast<snd_pcm_uframes_t>(avail) < pcm_.buffer_frames()) {
+      const int err = snd_pcm_start(pcm_.pcm());
+      if (err < 0 && !recover(err)) return false;
+    }
+  }
+  return true;
+}
+
+bool AlsaAudioOut::recover(int err) {
+  if (err == -EPIPE) ++underruns_;
+  const int r = snd_pcm_recover(pcm_.pcm(), err, 1);
+  if (r < 0) {
+    report_audio_problem("sound output \"" + device_ + "\" stopped: " + snd_strerror(r));
+    Stop();
+    return false;
+  }
+  // The device is empty again, so the buffers it held count as played.
+  return true;
+}
+
+}  // namespace zerbin

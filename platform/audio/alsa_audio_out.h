@@ -1,0 +1,62 @@
+#pragma once
+
+// Playback on the sound card through ALSA. WaveDevice -1 is ALSA's
+// "default" device (the sound server's default sink when PulseAudio or
+// PipeWire runs); N >= 0 is "plughw:N". Non-blocking, watched from the Qt
+// event loop: no audio thread.
+
+#include <QTimer>
+#include <cstdint>
+#include <string>
+
+#include "platform/audio/alsa_pcm.h"
+#include "platform/audio/audio_component.h"
+#include "platform/audio/buffer_ring.h"
+#include "platform/audio/event_gate.h"
+#include "platform/audio/play_queue.h"
+#include "platform/audio/stream_format.h"
+
+namespace zerbin {
+
+class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
+ public:
+  AlsaAudioOut();
+  ~AlsaAudioOut() override;
+  AlsaAudioOut(const AlsaAudioOut&) = delete;
+  AlsaAudioOut& operator=(const AlsaAudioOut&) = delete;
+
+  // Opens the device, fills every buffer of the ring through OnFillBuffer
+  // (in ring order, before any is queued) and starts playing. On a device
+  // error writes one line to standard error and returns false; returns
+  // false without a message when the first fill returns false.
+  bool Start() override;
+
+  // Closes the device; what is queued is dropped. May be called from the
+  // component's own handler.
+  void Stop();
+
+  bool Running() const { return pcm_.is_open(); }
+
+  // Times the device ran out of samples because the program did not keep
+  // up (or the handlers queued too little); playback went on each time.
+  std::int64_t Underruns() const { return underruns_; }
+
+ private:
+  void service();
+  void resume() override;
+  bool finish_played_buffers();
+  bool write_queued();
+  bool recover(int err);
+
+  AlsaPcm pcm_;
+  BufferRing ring_;
+  PlayQueue queue_;
+  StreamFormat format_;
+  std::string device_;
+  int write_pos_ = 0;           // queue entry being written
+  std::int64_t written_ = 0;    // frames handed to the device
+  std::int64_t underruns_ = 0;
+  QTimer idle_wake_;
+};
+
+}  // namespace zerbin

@@ -1,0 +1,61 @@
+#include "platform/audio/event_gate.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace zerbin {
+namespace {
+
+// UI thread only, like everything else in the audio components.
+int g_depth = 0;
+bool g_resume_posted = false;
+std::vector<EventGate::Waiter*>& waiters() {
+  static std::vector<EventGate::Waiter*> list;
+  return list;
+}
+
+void resume_waiters() {
+  g_resume_posted = false;
+  // A handler resumed here may make the gate busy again and park others;
+  // take them one at a time from the list as it stands.
+  while (g_depth == 0 && !waiters().empty()) {
+    EventGate::Waiter* w = waiters().front();
+    waiters().erase(waiters().begin());
+    w->resume();
+  }
+}
+
+// Resuming goes through the event loop rather than running from the end
+// of the handler, so the component that raised it has unwound first.
+void post_resume() {
+  if (g_resume_posted || waiters().empty()) return;
+  g_resume_posted = true;
+  QTimer::singleShot(0, QCoreApplication::instance(), resume_waiters);
+}
+
+}  // namespace
+
+EventGate::Scope::Scope() { ++g_depth; }
+
+EventGate::Scope::~Scope() {
+  if (--g_depth == 0) post_resume();
+}
+
+bool EventGate::busy() { return g_depth > 0; }
+
+void EventGate::wait(Waiter* waiter) {
+  auto& list = waiters();
+  if (std::find(list.begin(), list.end(), waiter) == list.end()) {
+    list.push_back(waiter);
+  }
+  if (g_depth == 0) post_resume();
+}
+
+void EventGate::forget(Waiter* waiter) {
+  auto& list = waiters();
+  list.erase(std::remove(list.begin(), list.end(), waiter), list.end());
+}
+
+}  // namespace zerbin

@@ -1,0 +1,31 @@
+#pragma once
+
+// What every backend derives from a component's settings before it starts:
+// channels, frame size, frames per buffer, and whether the settings make a
+// stream at all.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/audio/audio_component.h"
+
+namespace zerbin {
+
+struct StreamFormat {
+  int channels = 1;
+  int bytes_per_frame = 2;
+  std::int32_t rate = 0;
+  std::int32_t frames_per_buffer = 0;
+  int buffers = 0;
+};
+
+// The format of the stream the settings describe, and in `problem` why
+// they describe none (empty when they are fine). Samples are always
+// 16-bit little-endian, so a buffer must hold whole frames of them.
+StreamFormat stream_format(const TAudioComponent& settings, std::string& problem);
+
+// Writes "zerbin: <message>" as one line to standard error, in one write,
+// so that lines from different places never interleave.
+void report_audio_problem(const std::string& message);
+
+}  // namespace zerbin

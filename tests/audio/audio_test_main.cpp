@@ -1,0 +1,11 @@
+// The audio components run on the Qt event loop, so every test process
+// needs an application object before the first test.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
