@@ -1,0 +1,15 @@
+// The widgets need an application object before the first test. Test
+// discovery runs the executable outside CTest's environment, so fall back
+// to the offscreen platform here as well: no display is ever needed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
