@@ -1,6 +1,8 @@
 #include "platform/toolkit/up_down.h"
 
 #include <QHBoxLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <algorithm>
 
@@ -8,8 +10,38 @@ namespace zerbin {
 
 namespace {
 
+// A tool button whose arrow grows with the button: the style's own arrow
+// glyph stays a few pixels small on a large tuning pair.
+class ArrowButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.arrowType = Qt::NoArrow;
+    option.features &= ~QStyleOptionToolButton::Arrow;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+    const double half = std::max(3, std::min(width() / 2, height()) / 5);
+    QPointF centre = QRectF(rect()).center();
+    if (isDown()) centre += QPointF(1, 1);
+    const double tip = arrowType() == Qt::LeftArrow ? -half : half;
+    const QPointF triangle[] = {centre + QPointF(tip, 0),
+                                centre + QPointF(-tip, -half),
+                                centre + QPointF(-tip, half)};
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                     QPalette::ButtonText));
+    painter.drawPolygon(triangle, 3);
+  }
+};
+
 QToolButton* make_arrow(QWidget* parent, Qt::ArrowType arrow, const char* name) {
-  auto* button = new QToolButton(parent);
+  auto* button = new ArrowButton(parent);
   button->setObjectName(name);
   button->setArrowType(arrow);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
