@@ -1,0 +1,267 @@
+// The window's handlers acting on the receiver, driven through the real
+// widgets.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <sys/resource.h>
+#include <csignal>
+
+#include "platform/numtext/numtext.h"
+#include "platform/toolkit/track_bar.h"
+#include "platform/toolkit/up_down.h"
+#include "tests/ui/window_fixture.h"
+
+namespace zerbin::test {
+namespace {
+
+std::string with_separator(const std::string& text) {
+  std::string out = text;
+  const auto dot = out.find('.');
+  if (dot != std::string::npos) out.replace(dot, 1, decimal_separator());
+  return out;
+}
+
+// --- filter sliders ---------------------------------------------------------------
+
+TEST_F(WindowTest, CwCentreAndWidthKeepTheirArithmetic) {
+  open_window(settings_text(48000, 400, 900).c_str());
+  ASSERT_TRUE(errors.empty()) << errors.front();
+
+  form->CWMIDbar_->SetPosition(700);
+  EXPECT_EQ(state().cwu, 450);
+  EXPECT_EQ(state().cwo, 950);
+  EXPECT_EQ(form->CWMIDLB->text(), "700Hz");
+
+  // An odd width shows as set but keeps an even passband around the centre.
+  form->CWWIDBAR_->SetPosition(301);
+  EXPECT_EQ(state().cwu, 550);
+  EXPECT_EQ(state().cwo, 850);
+  EXPECT_EQ(form->CWWIDLB->text(), "301Hz");
+  EXPECT_TRUE(state().cw_mode);
+  EXPECT_EQ(state().mark_lo, 550);
+  EXPECT_EQ(state().mark_hi, 850);
+  EXPECT_NE(read_file("zerbin.ini").find("cwu=550\r\ncwo=850\r\n"), std::string::npos);
+}
+
+TEST_F(WindowTest, CwCentreKeepsAnOddWidth) {
+  open_window(settings_text(48000, 500, 801).c_str());
+  // Centre 500 + 301 div 2 = 650 drops the half hertz towards cwu.
+  form->CWMIDbar_->SetPosition(700);
+  EXPECT_EQ(state().cwu, 550);
+  EXPECT_EQ(state().cwo, 851);
+}
+
+TEST_F(WindowTest, SsbSliderSetsTheUpperEdgeSavesAndLeavesCw) {
+  open_window(settings_text().c_str());
+  form->Button2->click();
+  form->CWBTN->click();
+  ASSERT_TRUE(state().cw_mode);
+
+  form->SSBBAR_->SetPosition(3000);
+  EXPECT_EQ(state().ssbo, 3000);
+  EXPECT_FALSE(state().cw_mode);
+  EXPECT_EQ(state().sideband_sign, -1);
+  EXPECT_EQ(state().mark_lo, 300);
+  EXPECT_EQ(state().mark_hi, 3000);
+  EXPECT_EQ(form->ssbLb->text(), "3000Hz");
+  EXPECT_NE(read_file("zerbin.ini").find("ssbo=3000\r\n"), std::string::npos);
+}
+
+TEST_F(WindowTest, KeyboardStepOnASliderActsThroughItsHandler) {
+  open_window(settings_text().c_str());
+  form->show();
+  form->SSBBAR_->setFocus();
+  QTest::keyClick(form->SSBBAR_, Qt::Key_Right);
+  EXPECT_EQ(state().ssbo, 2701);
+  EXPECT_NE(read_file("zerbin.ini").find("ssbo=2701\r\n"), std::string::npos);
+}
+
+// --- mode buttons -----------------------------------------------------------------
+
+struct ModeCase {
+  const char* name;
+  std::vector<const char*> presses;
+  int sign;
+  bool cw;
+  int mark_lo, mark_hi;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class ModeButtons : public WindowTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeButtons, SetSidebandCwAndMarkers) {
+  open_window(settings_text().c_str());
+  for (const char* caption : GetParam().presses) {
+    QPushButton* button = caption == std::string("CW")    ? form->CWBTN
+                          : caption == std::string("USB") ? form->Button2
+                                                          : form->Button3;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  EXPECT_EQ(state().sideband_sign, GetParam().sign);
+  EXPECT_EQ(state().cw_mode, GetParam().cw);
+  EXPECT_EQ(state().mark_lo, GetParam().mark_lo);
+  EXPECT_EQ(state().mark_hi, GetParam().mark_hi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ModeButtons,
+    ::testing::Values(ModeCase{"start_is_lsb", {}, +1, false, 300, 2700},
+                      ModeCase{"usb", {"USB"}, -1, false, 300, 2700},
+                      ModeCase{"cw_from_usb_keeps_minus", {"USB", "CW"}, -1, true, 500, 1000},
+                      ModeCase{"cw_from_lsb_keeps_plus", {"LSB", "CW"}, +1, true, 500, 1000},
+                      ModeCase{"lsb_after_cw", {"USB", "CW", "LSB"}, +1, false, 300, 2700}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- tuning -----------------------------------------------------------------------
+
+TEST_F(WindowTest, UpDownRunsPastTheSliderEndAndBack) {
+  open_window(settings_text(32000).c_str());
+  ASSERT_EQ(form->tunebar_->Max(), 1600);
+  form->show();
+  form->TUNE->SetPosition(1599);  // from code: nothing runs
+
+  QTest::mouseClick(form->TUNE->up_button(), Qt::LeftButton);
+  EXPECT_EQ(form->tunebar_->Position(), 1600);
+  EXPECT_EQ(state().tune_offset, 16000);
+  const QString at_end = form->QRG->text();
+  EXPECT_EQ(at_end.toStdString(), with_separator("7090.000"));
+
+  QTest::mouseClick(form->TUNE->up_button(), Qt::LeftButton);
+  EXPECT_EQ(form->TUNE->Position(), 1601);
+  EXPECT_EQ(form->tunebar_->Position(), 1600);
+  EXPECT_EQ(state().tune_offset, 16000);
+  EXPECT_EQ(form->QRG->text(), at_end);
+
+  QTest::mouseClick(form->TUNE->down_button(), Qt::LeftButton);
+  EXPECT_EQ(form->TUNE->Position(), 1600);
+  EXPECT_EQ(form->tunebar_->Position(), 1600);
+  QTest::mouseClick(form->TUNE->down_button(), Qt::LeftButton);
+  EXPECT_EQ(form->tunebar_->Position(), 1599);
+  EXPECT_EQ(state().tune_offset, 15990);
+  EXPECT_EQ(form->QRG->text().toStdString(), with_separator("7089.990"));
+}
+
+TEST_F(WindowTest, SliderMovesTheUpDownAndTheFrequency) {
+  open_window(settings_text().c_str());
+  form->tunebar_->SetPosition(123);
+  EXPECT_EQ(form->TUNE->Position(), 123);
+  EXPECT_EQ(state().tune_offset, 1230);
+  EXPECT_EQ(form->QRG->text().toStdString(), with_separator("7075.230"));
+  form->tunebar_->SetPosition(-5);
+  EXPECT_EQ(form->QRG->text().toStdString(), with_separator("7073.950"));
+  EXPECT_EQ(state().tune_offset, -50);
+}
+
+// --- start-up and the guard ---------------------------------------------------------
+
+TEST_F(WindowTest, StartUpPositionsSlidersWithoutRunningTheirHandlers) {
+  const std::string settings = settings_text(48000, 500, 1500, "foreign line\r\n");
+  open_window(settings.c_str());
+  ASSERT_TRUE(errors.empty());
+  EXPECT_EQ(form->CWWIDBAR_->Position(), 800);  // clamped from 1000
+  EXPECT_EQ(form->CWMIDbar_->Position(), 900);
+  EXPECT_EQ(form->kfbar_->Position(), 10000);
+  // The guarded handlers did nothing: design texts, no save, edges as read.
+  EXPECT_EQ(form->CWMIDLB->text(), "750Hz");
+  EXPECT_EQ(form->CWWIDLB->text(), "500Hz");
+  EXPECT_EQ(form->ssbLb->text(), "2700Hz");
+  EXPECT_EQ(form->dellb->text(), "dellb");
+  EXPECT_EQ(state().cwo - state().cwu, 1000);
+  EXPECT_EQ(read_file("zerbin.ini"), settings);
+  EXPECT_EQ(form->QRG->text().toStdString(), with_separator("7074.000"));
+  EXPECT_FALSE(state().init_busy);
+}
+
+TEST_F(WindowTest, AfterAFailedStartUpOnlyTheUnguardedControlsAct) {
+  const std::string settings =
+      "samplefrequenz=48000\r\nLO_QRG=7074\r\ngain=1\r\ncwu=500\r\ncwo=1000\r\n"
+      "ssbu=300\r\nssbo=2700\r\n";  // no "delay"
+  open_window(settings.c_str());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "'' ist kein gültiger Integerwert.");
+  EXPECT_TRUE(state().init_busy);
+  EXPECT_EQ(form->QRG->text(), "0,000");  // start-up never reached the display
+
+  form->SSBBAR_->SetPosition(3000);
+  EXPECT_EQ(state().ssbo, 2700);
+  form->CWBTN->click();
+  EXPECT_TRUE(state().cw_mode);
+  form->tunebar_->SetPosition(10);
+  EXPECT_EQ(state().tune_offset, 100);
+
+  // Saving would write the unread keys as 0: refused, panel left open.
+  form->trimming->trigger();
+  form->trbt->click();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1], "Settings not saved: start-up did not complete.");
+  EXPECT_TRUE(form->trimpan->isVisibleTo(form.get()));
+  EXPECT_EQ(read_file("zerbin.ini"), settings);
+}
+
+TEST_F(WindowTest, MissingSettingsFileIsReportedAndTheWindowStillOpens) {
+  open_window(nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Datei zerbin.ini kann nicht geöffnet werden.");
+  form->show();
+  EXPECT_TRUE(form->isVisible());
+}
+
+// --- trim panel ---------------------------------------------------------------------
+
+TEST_F(WindowTest, TrimPanelShowsSetsGainAndDelayAndSaveHidesIt) {
+  open_window(settings_text().c_str());
+  EXPECT_FALSE(form->trimpan->isVisibleTo(form.get()));
+  form->trimming->trigger();
+  form->trimming->trigger();  // a second choice changes nothing
+  EXPECT_TRUE(form->trimpan->isVisibleTo(form.get()));
+
+  form->kfbar_->SetPosition(15000);
+  EXPECT_EQ(state().iq_gain, 1.5);
+  EXPECT_EQ(read_file("zerbin.ini"), settings_text());  // trim moves do not save
+
+  struct { int position; const char* label; } delays[] = {{5, "0.5us"}, {-200, "-20us"}, {0, "0us"}};
+  for (const auto& d : delays) {
+    form->delbar_->SetPosition(d.position);
+    EXPECT_EQ(state().iq_delay, d.position);
+    EXPECT_EQ(form->dellb->text().toStdString(), with_separator(d.label));
+  }
+  form->delbar_->SetPosition(7);
+  // The trim pair follows the delay: the delayed member differs from the plain one.
+  EXPECT_NE(form->receiver().del_i_coef, form->receiver().del_q_coef);
+
+  QTest::mouseClick(form->trbt, Qt::LeftButton);
+  EXPECT_FALSE(form->trimpan->isVisibleTo(form.get()));
+  const std::string saved = read_file("zerbin.ini");
+  EXPECT_NE(saved.find("gain=" + with_separator("1.5") + "\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("delay=7\r\n"), std::string::npos);
+}
+
+// A save that breaks off (a file size limit stands in for a full disk)
+// leaves the panel open and the previous file whole.
+TEST_F(WindowTest, FailedSaveLeavesThePanelOpenAndTheFileWhole) {
+  open_window(settings_text().c_str());
+  form->trimming->trigger();
+  form->kfbar_->SetPosition(12000);
+
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit tight = previous;
+  tight.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  form->trbt->click();
+  setrlimit(RLIMIT_FSIZE, &previous);
+
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Stream-Write-Fehler.");
+  EXPECT_TRUE(form->trimpan->isVisibleTo(form.get()));
+  EXPECT_EQ(read_file("zerbin.ini"), settings_text());
+}
+
+}  // namespace
+}  // namespace zerbin::test

@@ -1,0 +1,98 @@
+#include "ui/tform1.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <exception>
+
+#include "platform/errors/app_error.h"
+#include "platform/toolkit/image_control.h"
+#include "platform/toolkit/track_bar.h"
+#include "platform/toolkit/up_down.h"
+#include "ui/markers.h"
+
+namespace zerbin {
+
+TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> audio_out,
+               ErrorReporter report_error, const AudioHook& before_startup)
+    : AudioIn1(std::move(audio_in)),
+      AudioOut1(std::move(audio_out)),
+      report_error_(std::move(report_error)) {
+  if (!report_error_) {
+    report_error_ = [this](const std::string& text) {
+      QMessageBox::critical(this, kProgramName, QString::fromStdString(text));
+    };
+  }
+  // The design values of the two audio components; start-up sets the
+  // input's rate and buffer size from the settings.
+  AudioIn1->BufferSize = 16000;
+  AudioIn1->FrameRate = 32000;
+  AudioIn1->Stereo = true;
+  AudioOut1->BufferSize = 2000;
+  AudioOut1->FrameRate = 8000;
+
+  create_components();
+  receiver_ = std::make_unique<Receiver>(*this, *AudioIn1, *AudioOut1);
+  connect_handlers();
+  if (before_startup) before_startup(*AudioIn1, *AudioOut1);
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+  try {
+    receiver_->initsys();
+  } catch (const std::exception& e) {
+    report_error_(error_display_text(e.what()));
+  }
+}
+
+void TForm1::run_guarded(void (TForm1::*handler)()) {
+  try {
+    (this->*handler)();
+  } catch (const std::exception& e) {
+    report_error_(error_display_text(e.what()));
+  }
+}
+
+void TForm1::connect_handlers() {
+  const auto on = [this](void (TForm1::*handler)()) {
+    return [this, handler] { run_guarded(handler); };
+  };
+  TUNE->OnClick = on(&TForm1::TUNEClick);
+  tunebar_->OnChange = on(&TForm1::tunebarChange);
+  connect(CWBTN, &QPushButton::clicked, this, on(&TForm1::CWBTNClick));
+  connect(Button2, &QPushButton::clicked, this, on(&TForm1::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, on(&TForm1::Button3Click));
+  kfbar_->OnChange = on(&TForm1::kfbarChange);
+  SSBBAR_->OnChange = on(&TForm1::SSBBARChange);
+  CWMIDbar_->OnChange = on(&TForm1::CWMIDbarChange);
+  CWWIDBAR_->OnChange = on(&TForm1::CWWIDBARChange);
+  connect(trimming, &QAction::triggered, this, on(&TForm1::trimmingClick));
+  delbar_->OnChange = on(&TForm1::delbarChange);
+  connect(trbt, &QPushButton::clicked, this, on(&TForm1::trbtClick));
+}
+
+void TForm1::set_label(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->adjustSize();
+}
+
+TrackBarControl& TForm1::tunebar() { return *tunebar_; }
+TrackBarControl& TForm1::SSBBAR() { return *SSBBAR_; }
+TrackBarControl& TForm1::CWWIDBAR() { return *CWWIDBAR_; }
+TrackBarControl& TForm1::CWMIDbar() { return *CWMIDbar_; }
+TrackBarControl& TForm1::kfbar() { return *kfbar_; }
+TrackBarControl& TForm1::delbar() { return *delbar_; }
+
+void TForm1::SetQrgText(const std::string& text) {
+  set_label(QRG, QString::fromStdString(text));
+}
+
+Canvas* TForm1::spektrum() { return &spektrum_->canvas(); }
+
+void TForm1::display_fil() { zerbin::display_fil(spektrum_->canvas(), receiver_->state); }
+
+}  // namespace zerbin

@@ -1,0 +1,124 @@
+#pragma once
+
+// The receiver's main window: frequency display, tuning arrows and slider,
+// the spectrum picture, the filter sliders, the mode buttons and the trim
+// panel. It owns the two audio components and the receiver, and runs
+// start-up while it is created, before it is shown.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio_component.h"
+#include "receiver/receiver.h"
+#include "receiver/window_controls.h"
+#include "ui/anchors.h"
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace zerbin {
+
+class ImageControl;
+class TrackBar;
+class UpDown;
+
+inline constexpr const char* kProgramName = "zerbin";
+
+class TForm1 : public QMainWindow, public ReceiverWindow {
+ public:
+  // Shows an error text to the user; by default a critical message box
+  // titled with the program's name.
+  using ErrorReporter = std::function<void(const std::string& text)>;
+
+  // Runs after the receiver has bound the audio components' events and
+  // before start-up starts them (to record what is played, say).
+  using AudioHook = std::function<void(TAudioIn& in, TAudioOut& out)>;
+
+  // Takes the audio components (sound card or files) and runs start-up.
+  TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> audio_out,
+         ErrorReporter report_error = {}, const AudioHook& before_startup = {});
+  ~TForm1() override;
+
+  // ReceiverWindow
+  TrackBarControl& tunebar() override;
+  TrackBarControl& SSBBAR() override;
+  TrackBarControl& CWWIDBAR() override;
+  TrackBarControl& CWMIDbar() override;
+  TrackBarControl& kfbar() override;
+  TrackBarControl& delbar() override;
+  void SetQrgText(const std::string& text) override;
+  Canvas* spektrum() override;
+  void display_fil() override;
+
+  // Start-up, run once from the constructor.
+  void FormCreate();
+
+  // The handlers of the controls.
+  void TUNEClick();
+  void tunebarChange();
+  void CWBTNClick();
+  void Button2Click();
+  void Button3Click();
+  void kfbarChange();
+  void SSBBARChange();
+  void CWMIDbarChange();
+  void CWWIDBARChange();
+  void trimmingClick();
+  void delbarChange();
+  void trbtClick();
+
+  Receiver& receiver() { return *receiver_; }
+
+  // The components, named as in the window's design.
+  QFrame* Panel1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  UpDown* TUNE = nullptr;
+  QFrame* Panel3 = nullptr;
+  QLabel* QRG = nullptr;
+  QFrame* Panel4 = nullptr;
+  QPushButton* CWBTN = nullptr;
+  QPushButton* Button2 = nullptr;
+  QPushButton* Button3 = nullptr;
+  std::unique_ptr<TAudioIn> AudioIn1;
+  TrackBar* tunebar_ = nullptr;
+  std::unique_ptr<TAudioOut> AudioOut1;
+  ImageControl* spektrum_ = nullptr;
+  QAction* trimming = nullptr;
+  QFrame* trimpan = nullptr;
+  QLabel* IQBAl = nullptr;
+  TrackBar* kfbar_ = nullptr;
+  TrackBar* delbar_ = nullptr;
+  QLabel* dellb = nullptr;
+  QPushButton* trbt = nullptr;
+  QLabel* Label1 = nullptr;
+  QFrame* Panel5 = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* ssbLb = nullptr;
+  QLabel* CWWIDLB = nullptr;
+  QLabel* CWMIDLB = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  TrackBar* SSBBAR_ = nullptr;
+  TrackBar* CWMIDbar_ = nullptr;
+  TrackBar* CWWIDBAR_ = nullptr;
+
+ private:
+  void create_components();
+  void connect_handlers();
+  // Runs a handler; an error leaving it is shown and the program goes on.
+  void run_guarded(void (TForm1::*handler)());
+  void show_qrg_for_tunebar();
+  void set_label(QLabel* label, const QString& text);
+
+  ErrorReporter report_error_;
+  Anchors anchors_;
+  std::unique_ptr<Receiver> receiver_;
+};
+
+}  // namespace zerbin
