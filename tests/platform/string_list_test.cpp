@@ -1,0 +1,308 @@
+#include "platform/strings/string_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/errors/app_error.h"
+
+namespace zerbin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test works in a fresh folder of its own, which is also the working
+// directory, so file names are given as the program gives them.
+class StringListFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zerbin-strings-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    previous_dir_ = fs::current_path();
+    fs::current_path(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_dir_);
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  static void write_bytes(const std::string& name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out << bytes;
+  }
+  static std::string read_bytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // What the folder holds: a failed save must not leave a temporary behind.
+  std::vector<std::string> folder_entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::string save_error(const TStringList& list, const std::string& name) {
+    try {
+      list.SaveToFile(name);
+    } catch (const AppError& error) {
+      return error.what();
+    }
+    return "(no error)";
+  }
+
+  fs::path folder_;
+  fs::path previous_dir_;
+};
+
+// ---- Reading, lookup, update and writing as one round: load a file, look
+// keys up, set values and compare the bytes written back.
+
+struct FileCase {
+  const char* name;
+  std::string content;
+  std::vector<std::pair<std::string, std::string>> lookups;  // key, value
+  std::vector<std::pair<std::string, std::string>> updates;  // key, value
+  std::string saved;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class StringListFileTable : public StringListFile,
+                          public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(StringListFileTable, ReadsUpdatesAndWritesBack) {
+  const FileCase& c = GetParam();
+  write_bytes("zerbin.ini", c.content);
+  TStringList list;
+  list.LoadFromFile("zerbin.ini");
+  for (const auto& [key, value] : c.lookups) {
+    EXPECT_EQ(list.Values(key), value) << "key " << key;
+  }
+  for (const auto& [key, value] : c.updates) list.SetValue(key, value);
+  list.SaveToFile("zerbin.ini");
+  EXPECT_EQ(read_bytes("zerbin.ini"), c.saved);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"zerbin.ini"});
+}
+
+const FileCase kFileCases[] = {
+    {"KeyInOtherLetterCaseIsFoundAndRewrittenAsPassed",
+     "SampleFrequenz=48000\r\n",
+     {{"samplefrequenz", "48000"}, {"SAMPLEFREQUENZ", "48000"}},
+     {{"samplefrequenz", "32000"}},
+     "samplefrequenz=32000\r\n"},
+    {"BlankBeforeEqualsBelongsToTheName",
+     "cwu =500\r\n",
+     {{"cwu", ""}, {"cwu ", "500"}},
+     {{"cwu", "400"}},
+     "cwu =500\r\ncwu=400\r\n"},
+    {"BlankAfterEqualsStaysInTheValue",
+     "cwu= 500 \r\n",
+     {{"cwu", " 500 "}},
+     {},
+     "cwu= 500 \r\n"},
+    {"ValueIsEverythingAfterTheFirstEquals",
+     "gain=1=2\r\n=x\r\n",
+     {{"gain", "1=2"}, {"gain=1", ""}, {"", "x"}},
+     {},
+     "gain=1=2\r\n=x\r\n"},
+    {"FirstOfTwoLinesIsReadAndRewrittenSecondUnchanged",
+     "ssbo=2700\r\nSSBO=3000\r\n",
+     {{"ssbo", "2700"}},
+     {{"ssbo", "2400"}},
+     "ssbo=2400\r\nSSBO=3000\r\n"},
+    {"ForeignLinesAndLinesWithoutEqualsStayInPlace",
+     "[zerbin]\r\ncwu=500\r\n; my radio\r\n\r\ncolour=red\r\ncwo\r\ncwo=900\r\n",
+     {{"cwo", "900"}, {"colour", "red"}},
+     {{"cwu", "450"}, {"cwo", "950"}},
+     "[zerbin]\r\ncwu=450\r\n; my radio\r\n\r\ncolour=red\r\ncwo\r\ncwo=950\r\n"},
+    {"MissingKeysAreAppendedInCallOrder",
+     "LO_QRG=7074\r\nother=1\r\n",
+     {{"delay", ""}},
+     {{"samplefrequenz", "48000"}, {"LO_QRG", "7070"}, {"delay", "0"}, {"gain", "1"}},
+     "LO_QRG=7070\r\nother=1\r\nsamplefrequenz=48000\r\ndelay=0\r\ngain=1\r\n"},
+    {"EmptyFileGetsEveryKeyAppended",
+     "",
+     {{"cwu", ""}},
+     {{"cwu", "500"}, {"cwo", "900"}},
+     "cwu=500\r\ncwo=900\r\n"},
+    {"CrLfLoneCrAndLoneLfEndLinesLastLineNeedsNoEnd",
+     "a=1\rb=2\nc=3\r\nd=4",
+     {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}},
+     {},
+     "a=1\r\nb=2\r\nc=3\r\nd=4\r\n"},
+    {"LfBeforeCrIsTwoLineEnds",
+     "a=1\n\rb=2\r\n\r\n",
+     {{"a", "1"}, {"b", "2"}},
+     {},
+     "a=1\r\n\r\nb=2\r\n\r\n"},
+    {"NulEndsTheText",
+     std::string("a=1\r\nb=2\0c=3\r\n", 14),
+     {{"a", "1"}, {"b", "2"}, {"c", ""}},
+     {},
+     "a=1\r\nb=2\r\n"},
+    {"EightBitBytesRoundTripAndAreNotCaseFolded",
+     "name=\xE4\xF6\xFC\xDF\r\n\xC4=1\r\nutf8=\xC3\xA4\r\n\x80\xFF\r\n",
+     {{"name", "\xE4\xF6\xFC\xDF"}, {"\xE4", ""}, {"\xC4", "1"}, {"UTF8", "\xC3\xA4"}},
+     {{"name", "\xE9"}},
+     "name=\xE9\r\n\xC4=1\r\nutf8=\xC3\xA4\r\n\x80\xFF\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, StringListFileTable, ::testing::ValuesIn(kFileCases));
+
+TEST_F(StringListFile, LoadingReplacesTheWholeContent) {
+  write_bytes("zerbin.ini", "cwu=500\r\n");
+  TStringList list;
+  list.Add("old=1");
+  list.LoadFromFile("zerbin.ini");
+  EXPECT_EQ(list.Lines(), std::vector<std::string>{"cwu=500"});
+}
+
+// ---- Failures and what they leave behind.
+
+TEST_F(StringListFile, MissingFileCannotBeOpened) {
+  TStringList list;
+  list.Add("kept=1");
+  try {
+    list.LoadFromFile("zerbin.ini");
+    FAIL() << "no error";
+  } catch (const AppError& error) {
+    EXPECT_STREQ(error.what(), "Datei zerbin.ini kann nicht geöffnet werden");
+  }
+  EXPECT_EQ(list.Lines(), std::vector<std::string>{"kept=1"});
+}
+
+TEST_F(StringListFile, FolderInPlaceOfTheFileCannotBeOpened) {
+  fs::create_directory("zerbin.ini");
+  TStringList list;
+  EXPECT_THROW(list.LoadFromFile("zerbin.ini"), AppError);
+}
+
+TEST_F(StringListFile, FileInMissingFolderCannotBeCreated) {
+  TStringList list;
+  list.Add("cwu=500");
+  EXPECT_EQ(save_error(list, "nowhere/zerbin.ini"),
+            "Datei nowhere/zerbin.ini kann nicht erstellt werden");
+  EXPECT_TRUE(folder_entries().empty());
+}
+
+TEST_F(StringListFile, FolderInPlaceOfTheFileCannotBeCreatedAndStaysAsItWas) {
+  fs::create_directory("zerbin.ini");
+  write_bytes("zerbin.ini/inside", "x");
+  TStringList list;
+  list.Add("cwu=500");
+  EXPECT_EQ(save_error(list, "zerbin.ini"), "Datei zerbin.ini kann nicht erstellt werden");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"zerbin.ini"});
+  EXPECT_EQ(read_bytes("zerbin.ini/inside"), "x");
+}
+
+// A user's read-only file is not replaced. Root may write anything, so the
+// check has nothing to show there.
+TEST_F(StringListFile, ReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  write_bytes("zerbin.ini", "cwu=500\r\n");
+  fs::permissions("zerbin.ini", fs::perms::owner_read, fs::perm_options::replace);
+  TStringList list;
+  list.Add("cwu=600");
+  EXPECT_EQ(save_error(list, "zerbin.ini"), "Datei zerbin.ini kann nicht erstellt werden");
+  EXPECT_EQ(read_bytes("zerbin.ini"), "cwu=500\r\n");
+}
+
+// A write that breaks off part-way, made real with a file size limit: the
+// kernel refuses bytes beyond it (EFBIG), as a full disk would. The save
+// runs in a child process so the limit touches nothing else; the child
+// hands the error text back through a pipe.
+TEST_F(StringListFile, WriteBreakingOffLeavesThePreviousFileWhole) {
+  const std::string previous = "samplefrequenz=48000\r\n\xE4=\r\nLO_QRG=7074\r\n";
+  write_bytes("zerbin.ini", previous);
+  TStringList list;
+  list.LoadFromFile("zerbin.ini");
+  for (int k = 0; k < 200; ++k) list.Add("line" + std::to_string(k) + "=some value");
+
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{256, 256};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string message = save_error(list, "zerbin.ini");
+    const ssize_t written = write(pipe_fds[1], message.data(), message.size());
+    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 1);
+  }
+  close(pipe_fds[1]);
+  std::string message;
+  char chunk[256];
+  ssize_t got;
+  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) {
+    message.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(message, "Stream-Write-Fehler");
+  EXPECT_EQ(read_bytes("zerbin.ini"), previous);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"zerbin.ini"});
+}
+
+TEST_F(StringListFile, ShorterContentLeavesNoOldBytesBehind) {
+  write_bytes("zerbin.ini", std::string(5000, 'x') + "\r\n");
+  TStringList list;
+  list.Add("cwu=500");
+  list.SaveToFile("zerbin.ini");
+  EXPECT_EQ(read_bytes("zerbin.ini"), "cwu=500\r\n");
+}
+
+TEST_F(StringListFile, SavingCreatesAMissingFile) {
+  TStringList list;
+  list.Add("cwu=500");
+  list.SaveToFile("zerbin.ini");
+  EXPECT_EQ(read_bytes("zerbin.ini"), "cwu=500\r\n");
+}
+
+TEST_F(StringListFile, ReplacedFileKeepsItsPermissions) {
+  write_bytes("zerbin.ini", "cwu=500\r\n");
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions("zerbin.ini", mode, fs::perm_options::replace);
+  TStringList list;
+  list.Add("cwu=600");
+  list.SaveToFile("zerbin.ini");
+  EXPECT_EQ(fs::status("zerbin.ini").permissions(), mode);
+}
+
+// A settings file kept elsewhere and linked into the working folder stays
+// linked; the file behind the link gets the new content.
+TEST_F(StringListFile, LinkedFileIsWrittenThroughTheLink) {
+  fs::create_directory("store");
+  write_bytes("store/zerbin.ini", "cwu=500\r\n");
+  fs::create_symlink("store/zerbin.ini", "zerbin.ini");
+  TStringList list;
+  list.LoadFromFile("zerbin.ini");
+  list.SetValue("cwu", "600");
+  list.SaveToFile("zerbin.ini");
+  EXPECT_TRUE(fs::is_symlink("zerbin.ini"));
+  EXPECT_EQ(read_bytes("store/zerbin.ini"), "cwu=600\r\n");
+}
+
+}  // namespace
+}  // namespace zerbin
