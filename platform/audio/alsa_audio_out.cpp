@@ -74,46 +74,48 @@ void AlsaAudioOut::service() {
   }
   pcm_.revents();
   const std::int64_t written_before = written_;
-  const int queued_before = queue_.size();
-  const std::int64_t end_before = queue_.total_frames();
+  const std::int64_t queued_before = queue_.total_frames();
   if (!finish_played_buffers()) return;
   if (!write_queued()) return;
 
-  // Woken with nothing to do: buffers shorter than a device period leave
-  // the descriptor ready while they play. Sleep until the oldest one is
-  // due rather than spin.
-  if (written_ == written_before && queue_.size() == queued_before &&
-      queue_.total_frames() == end_before && !queue_.empty()) {
-    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.pcm());
-    const std::int64_t in_flight = std::max<std::int64_t>(
-        0, static_cast<std::int64_t>(pcm_.buffer_frames()) - std::max<snd_pcm_sframes_t>(avail, 0));
-    const std::int64_t to_go = queue_.front().end - (written_ - in_flight);
+  // Woken with nothing to do: a sound server takes the samples long before
+  // it plays them, and short buffers leave free space while they play, so
+  // the descriptor may stay ready. Sleep until the oldest buffer is due
+  // rather than spin.
+  if (written_ == written_before && queue_.total_frames() == queued_before) {
+    std::int64_t played = 0;
+    if (!played_position(played)) return;
+    const std::int64_t to_go = queue_.front().end - played;
     const int ms = static_cast<int>(std::clamp<std::int64_t>(to_go * 1000 / format_.rate, 1, 1000));
     pcm_.set_watching(false);
     idle_wake_.start(ms);
   }
 }
 
-// Every queued buffer whose last frame the device has taken is done:
-// refill it through the handler and queue it again, oldest first.
-bool AlsaAudioOut::finish_played_buffers() {
-  snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_.pcm());
-  if (avail < 0) {
-    if (!recover(static_cast<int>(avail))) return false;
-    avail = snd_pcm_avail_update(pcm_.pcm());
-    if (avail < 0) avail = 0;
-  }
-  const std::int64_t device_frames = static_cast<std::int64_t>(pcm_.buffer_frames());
-  const std::int64_t in_flight = std::max<std::int64_t>(0, device_frames - avail);
-  const std::int64_t played = written_ - std::min(in_flight, written_);
-
-  // A device that has taken everything while still running has run dry;
-  // some sound servers say so only this way.
-  if (in_flight == 0 && written_ > 0 &&
-      snd_pcm_state(pcm_.pcm()) == SND_PCM_STATE_RUNNING) {
+// How far the device has played: the frames written less those still
+// waiting to be heard. The delay tells it, not the free space: a sound
+// server takes samples into buffers of its own long before it plays them.
+bool AlsaAudioOut::played_position(std::int64_t& played) {
+  snd_pcm_sframes_t delay = 0;
+  const int err = snd_pcm_delay(pcm_.pcm(), &delay);
+  if (err < 0) {
+    if (!recover(err)) return false;
+    delay = 0;  // recovered: the device holds nothing any more
+  } else if (delay == 0 && written_ > 0 &&
+             snd_pcm_state(pcm_.pcm()) == SND_PCM_STATE_RUNNING) {
+    // Played everything while still running: it ran dry. Some sound
+    // servers say so only this way.
     ++underruns_;
   }
+  played = written_ - std::clamp<std::int64_t>(delay, 0, written_);
+  return true;
+}
 
+// Every queued buffer whose last frame has been played is done: refill it
+// through the handler and queue it again, oldest first.
+bool AlsaAudioOut::finish_played_buffers() {
+  std::int64_t played = 0;
+  if (!played_position(played)) return false;
   for (int done = 0; done < ring_.count() && !queue_.empty(); ++done) {
     const QueuedBuffer& oldest = queue_.front();
     if (oldest.written < oldest.frames || oldest.end > played) break;

@@ -44,6 +44,7 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
  private:
   void service();
   void resume() override;
+  bool played_position(std::int64_t& played);
   bool finish_played_buffers();
   bool write_queued();
   bool recover(int err);

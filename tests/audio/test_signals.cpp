@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -80,24 +81,43 @@ double rms(const std::vector<double>& x) {
   return std::sqrt(sum / static_cast<double>(x.size()));
 }
 
-double tone_power(const std::vector<double>& x, double freq, double rate) {
-  const double w = 2.0 * std::numbers::pi * freq / rate;
-  const double coeff = 2.0 * std::cos(w);
+namespace {
+
+// The Hann window keeps a strong tone from leaking into far frequencies.
+std::vector<double> hann_windowed(const std::vector<double>& x) {
+  std::vector<double> out(x.size());
   const double n = static_cast<double>(x.size());
-  double s1 = 0.0, s2 = 0.0;
   for (std::size_t k = 0; k < x.size(); ++k) {
-    const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / n);
-    const double s0 = x[k] * window + coeff * s1 - s2;
+    out[k] = x[k] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(k) / n));
+  }
+  return out;
+}
+
+double goertzel(const std::vector<double>& x, double freq, double rate) {
+  const double coeff = 2.0 * std::cos(2.0 * std::numbers::pi * freq / rate);
+  double s1 = 0.0, s2 = 0.0;
+  for (double v : x) {
+    const double s0 = v + coeff * s1 - s2;
     s2 = s1;
     s1 = s0;
   }
   return s1 * s1 + s2 * s2 - coeff * s1 * s2;
 }
 
+}  // namespace
+
+double tone_power(const std::vector<double>& x, double freq, double rate) {
+  return goertzel(hann_windowed(x), freq, rate);
+}
+
 double dominant_frequency(const std::vector<double>& x, double rate, double step) {
+  // A few thousand samples resolve 10 Hz steps well enough and keep the
+  // search quick.
+  const std::vector<double> part(x.begin(), x.begin() + std::min<std::size_t>(x.size(), 8192));
+  const std::vector<double> w = hann_windowed(part);
   double best_f = 0.0, best_p = -1.0;
   for (double f = step; f < rate / 2; f += step) {
-    const double p = tone_power(x, f, rate);
+    const double p = goertzel(w, f, rate);
     if (p > best_p) {
       best_p = p;
       best_f = f;

@@ -96,6 +96,8 @@ struct BadFileCase {
   const char* complaint;
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
 class IqFileCheck : public WavTest, public ::testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(IqFileCheck, NamesTheFileAndWhatIsWrong) {
@@ -197,6 +199,8 @@ struct FileEndCase {
   std::uint32_t extra_bytes;
   std::uint32_t declared_bytes;
 };
+
+void PrintTo(const FileEndCase& c, std::ostream* os) { *os << c.name; }
 
 class InputLoop : public WavTest, public ::testing::WithParamInterface<FileEndCase> {};
 

@@ -1,0 +1,373 @@
+// The sound-card components through a real sound server: a private
+// PulseAudio (started by CTest, see CMakeLists.txt) whose null sink "rx"
+// is what ALSA's default device records from (its monitor) and whose null
+// sink "tx" is where it plays. Signals go in with paplay and come out with
+// parec, and are compared by frequency, level and continuity, since the
+// server's start-up latency varies.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include "platform/audio/alsa_audio_in.h"
+#include "platform/audio/alsa_audio_out.h"
+#include "platform/audio/record_played.h"
+#include "platform/audio/wav_recorder.h"
+#include "tests/audio/test_signals.h"
+
+namespace zerbin {
+namespace {
+
+using test::run_for;
+using test::run_until;
+
+// What pactl prints, or nothing when it fails.
+QByteArray pactl(const QStringList& args) {
+  QProcess p;
+  p.start("pactl", args);
+  if (!p.waitForFinished(5000) || p.exitCode() != 0) return {};
+  return p.readAllStandardOutput().trimmed();
+}
+
+// How many streams of a kind ("sink-inputs", "source-outputs") the server has.
+int server_streams(const char* what) {
+  const QByteArray out = pactl({"list", "short", what});
+  return out.isEmpty() ? 0 : static_cast<int>(out.count('\n')) + 1;
+}
+
+class SoundServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr)
+        << "run through ctest, which starts the test sound server";
+    ASSERT_FALSE(pactl({"info"}).isEmpty()) << "the test sound server does not answer";
+  }
+
+  void TearDown() override {
+    for (QProcess* p : {&feeder_, &recorder_}) {
+      if (p->state() != QProcess::NotRunning) {
+        p->terminate();
+        if (!p->waitForFinished(2000)) p->kill();
+        p->waitForFinished(2000);
+      }
+    }
+  }
+
+  std::string file(const std::string& name) const {
+    return dir_.filePath(QString::fromStdString(name)).toStdString();
+  }
+
+  QTemporaryDir dir_;
+  QProcess feeder_;    // paplay into rx
+  QProcess recorder_;  // parec from tx.monitor
+};
+
+// ---- recording -----------------------------------------------------------------
+
+constexpr int kInRate = 48000;
+constexpr int kInFrames = 6000;  // 125 ms
+constexpr double kIFreq = 1000.0, kIAmp = 8000.0;
+constexpr double kQFreq = 2500.0, kQAmp = 4000.0;
+
+struct Captured {
+  std::uint8_t* address;
+  std::int32_t size;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The longest run of consecutive buffers that carry the tone from end to
+// end (every eighth of the buffer at full level).
+std::pair<std::size_t, std::size_t> longest_tone_run(const std::vector<Captured>& got) {
+  auto full = [](const Captured& c) {
+    const std::vector<double> i = test::channel(c.bytes.data(), c.size, 2, 0);
+    const std::size_t part = i.size() / 8;
+    for (std::size_t k = 0; k < 8; ++k) {
+      std::vector<double> piece(i.begin() + k * part, i.begin() + (k + 1) * part);
+      if (test::rms(piece) < 0.8 * kIAmp / std::sqrt(2.0)) return false;
+    }
+    return true;
+  };
+  std::size_t best_start = 0, best_len = 0, start = 0, len = 0;
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    if (full(got[k])) {
+      if (len++ == 0) start = k;
+      if (len > best_len) best_start = start, best_len = len;
+    } else {
+      len = 0;
+    }
+  }
+  return {best_start, best_len};
+}
+
+TEST_F(SoundServerTest, InputDeliversWholeBuffersInRingOrderWithILeftAndQRightIntact) {
+  const std::string feed = file("iq.wav");
+  const int seconds = 5;
+  test::write_wav(feed, kInRate, 2,
+                  test::interleave(test::tone(kIFreq, kIAmp, kInRate, seconds * kInRate),
+                                   test::tone(kQFreq, kQAmp, kInRate, seconds * kInRate)));
+  AlsaAudioIn in;
+  in.FrameRate = kInRate;
+  in.Stereo = true;
+  in.BufferSize = kInFrames * 4;
+  in.NumBuffers = 4;
+  std::vector<Captured> got;
+  in.OnBufferFilled = [&](std::uint8_t* buffer, std::int32_t& size) {
+    got.push_back({buffer, size, std::vector<std::uint8_t>(buffer, buffer + size)});
+    return true;
+  };
+  ASSERT_TRUE(in.Start());
+  feeder_.start("paplay", {"-d", "rx", QString::fromStdString(feed)});
+  ASSERT_TRUE(run_until([&] { return longest_tone_run(got).second >= 6; }, 6000))
+      << got.size() << " buffers, none or too few with the tone";
+  in.Stop();
+  EXPECT_EQ(in.Overruns(), 0);  // nothing lost while the program kept up
+
+  for (const Captured& c : got) EXPECT_EQ(c.size, in.BufferSize);
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].address, got[k % 4].address) << "buffer " << k;
+    if (k > 0 && k < 4) {
+      EXPECT_NE(got[k].address, got[k - 1].address);
+    }
+  }
+
+  // The run of tone buffers, joined: each channel is its own tone at its
+  // own level, without a lost or repeated frame between the buffers.
+  const auto [first, count] = longest_tone_run(got);
+  std::vector<double> i, q;
+  for (std::size_t k = first; k < first + count; ++k) {
+    const auto ci = test::channel(got[k].bytes.data(), got[k].size, 2, 0);
+    const auto cq = test::channel(got[k].bytes.data(), got[k].size, 2, 1);
+    i.insert(i.end(), ci.begin(), ci.end());
+    q.insert(q.end(), cq.begin(), cq.end());
+  }
+  EXPECT_NEAR(test::dominant_frequency(i, kInRate), kIFreq, 10.0);
+  EXPECT_NEAR(test::dominant_frequency(q, kInRate), kQFreq, 10.0);
+  EXPECT_NEAR(test::rms(i) / test::rms(q), kIAmp / kQAmp, 0.05 * kIAmp / kQAmp);
+  EXPECT_LT(test::tone_break(i, kIFreq, kInRate), 0.01 * kIAmp);
+  EXPECT_LT(test::tone_break(q, kQFreq, kInRate), 0.01 * kQAmp);
+}
+
+TEST_F(SoundServerTest, InputStopsAndClosesTheDeviceWhenNoBufferIsLeft) {
+  AlsaAudioIn in;
+  in.FrameRate = kInRate;
+  in.Stereo = true;
+  in.BufferSize = 2400;  // 12.5 ms
+  int events = 0;
+  in.OnBufferFilled = [&](std::uint8_t*, std::int32_t&) { ++events; return false; };
+  ASSERT_TRUE(in.Start());
+  EXPECT_EQ(server_streams("source-outputs"), 1);
+  ASSERT_TRUE(run_until([&] { return !in.Running(); }, 4000));
+  run_for(200);
+  EXPECT_EQ(events, 4);
+  EXPECT_EQ(server_streams("source-outputs"), 0);
+}
+
+TEST_F(SoundServerTest, InputGoesOnAfterTheProgramFellBehind) {
+  AlsaAudioIn in;
+  in.FrameRate = kInRate;
+  in.Stereo = true;
+  in.BufferSize = kInFrames * 4;
+  int events = 0;
+  in.OnBufferFilled = [&](std::uint8_t*, std::int32_t&) {
+    // Holding the UI thread for longer than the ring of 0.5 s.
+    if (++events == 2) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return true;
+  };
+  ASSERT_TRUE(in.Start());
+  ASSERT_TRUE(run_until([&] { return events >= 2 + 6; }, 6000));
+  EXPECT_GE(in.Overruns(), 1);
+  EXPECT_TRUE(in.Running());
+}
+
+// ---- playback ------------------------------------------------------------------
+
+constexpr int kOutRate = 8000;
+constexpr double kOutFreq = 1000.0, kOutAmp = 10000.0;
+
+// Writes an unbroken tone across buffers and notes when it was called.
+struct ToneFill {
+  std::int64_t next = 0;
+  std::vector<std::int16_t> written;
+  std::vector<std::uint8_t*> addresses;
+  bool start_returned = false;
+  int calls_inside_start = 0;
+  std::function<bool(int call)> result_of = [](int) { return true; };
+
+  bool operator()(std::uint8_t* buffer, std::int32_t& size) {
+    const int call = static_cast<int>(addresses.size());
+    addresses.push_back(buffer);
+    if (!start_returned) ++calls_inside_start;
+    const auto t = test::tone(kOutFreq, kOutAmp, kOutRate, size / 2, next);
+    next += size / 2;
+    for (std::size_t k = 0; k < t.size(); ++k) qToLittleEndian<qint16>(t[k], buffer + 2 * k);
+    written.insert(written.end(), t.begin(), t.end());
+    return result_of(call);
+  }
+};
+
+void configure_out(AlsaAudioOut& out) {
+  out.FrameRate = kOutRate;
+  out.Stereo = false;
+  out.BufferSize = 2000;
+  out.NumBuffers = 4;
+}
+
+TEST_F(SoundServerTest, OutputFillsFourBuffersInsideStartAndPlaysWhatTheHandlerWrote) {
+  const std::string heard = file("heard.raw");
+  recorder_.setStandardOutputFile(QString::fromStdString(heard));
+  recorder_.start("parec", {"-d", "tx.monitor", "--raw", "--format=s16le", "--rate=8000",
+                            "--channels=1", "--latency-msec=20"});
+  ASSERT_TRUE(run_until([&] { return server_streams("source-outputs") == 1; }, 3000));
+
+  const std::string copy = file("copy.wav");
+  WavRecorder tee;
+  ASSERT_EQ(tee.open(copy, kOutRate, 1), "");
+  AlsaAudioOut out;
+  configure_out(out);
+  ToneFill fill;
+  out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+  record_played(out, tee);
+  ASSERT_TRUE(out.Start());
+  fill.start_returned = true;
+  EXPECT_EQ(fill.calls_inside_start, 4);
+  ASSERT_TRUE(run_until([&] { return fill.addresses.size() >= 4 + 6; }, 4000));
+  run_for(300);  // the last buffers on their way through the server
+  EXPECT_EQ(out.Underruns(), 0);
+  out.Stop();
+  tee.close();
+  recorder_.terminate();
+  recorder_.waitForFinished(2000);
+
+  // Ring order: four distinct buffers, refilled in the order they played.
+  for (std::size_t k = 0; k < fill.addresses.size(); ++k) {
+    EXPECT_EQ(fill.addresses[k], fill.addresses[k % 4]) << "buffer " << k;
+  }
+  EXPECT_EQ(test::read_wav(copy).samples, fill.written);
+
+  std::ifstream raw(heard, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+  const std::vector<double> all =
+      test::channel(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                    static_cast<std::int32_t>(bytes.size()), 1, 0);
+  // The longest stretch where the tone is heard, in windows of 20 ms.
+  constexpr std::size_t kWin = 160;
+  std::size_t from = 0, to = 0, run_start = 0;
+  for (std::size_t w = 0; (w + 1) * kWin <= all.size(); ++w) {
+    const std::vector<double> piece(all.begin() + w * kWin, all.begin() + (w + 1) * kWin);
+    if (test::rms(piece) < 0.8 * kOutAmp / std::sqrt(2.0)) {
+      run_start = (w + 1) * kWin;
+    } else if ((w + 1) * kWin - run_start > to - from) {
+      from = run_start;
+      to = (w + 1) * kWin;
+    }
+  }
+  ASSERT_GE(to - from, std::size_t{kOutRate / 2}) << all.size() << " samples heard";
+  const std::vector<double> tone(all.begin() + from, all.begin() + to);
+  EXPECT_NEAR(test::dominant_frequency(tone, kOutRate), kOutFreq, 10.0);
+  EXPECT_NEAR(test::rms(tone), kOutAmp / std::sqrt(2.0), 0.05 * kOutAmp);
+  EXPECT_LT(test::tone_break(tone, kOutFreq, kOutRate), 0.01 * kOutAmp);
+}
+
+TEST_F(SoundServerTest, OutputDoesNotStartWhenTheFirstFillSaysFalse) {
+  AlsaAudioOut out;
+  configure_out(out);
+  ToneFill fill;
+  fill.result_of = [](int) { return false; };
+  out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(out.Start());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fill.addresses.size(), 1u);
+  EXPECT_FALSE(out.Running());
+  EXPECT_EQ(server_streams("sink-inputs"), 0);
+}
+
+TEST_F(SoundServerTest, OutputPlaysOutWhatIsQueuedThenClosesTheDevice) {
+  AlsaAudioOut out;
+  configure_out(out);
+  out.BufferSize = 400;  // 25 ms
+  ToneFill fill;
+  fill.result_of = [](int call) { return call < 4; };
+  out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+  ASSERT_TRUE(out.Start());
+  EXPECT_EQ(server_streams("sink-inputs"), 1);
+  ASSERT_TRUE(run_until([&] { return !out.Running(); }, 4000));
+  EXPECT_EQ(fill.addresses.size(), 8u);
+  EXPECT_EQ(server_streams("sink-inputs"), 0);
+}
+
+TEST_F(SoundServerTest, OutputGoesOnAfterTheProgramFellBehind) {
+  AlsaAudioOut out;
+  configure_out(out);
+  int calls = 0;
+  out.OnFillBuffer = [&](std::uint8_t*, std::int32_t&) {
+    // The first refill holds the UI thread for longer than the ring's 0.5 s.
+    if (++calls == 5) std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return true;
+  };
+  ASSERT_TRUE(out.Start());
+  // All four buffers played meanwhile: refilled at once, and more after.
+  ASSERT_TRUE(run_until([&] { return calls >= 5 + 5; }, 5000));
+  EXPECT_GE(out.Underruns(), 1);
+  EXPECT_TRUE(out.Running());
+}
+
+// ---- a device that is not there ----------------------------------------------------
+
+struct MissingDeviceCase {
+  const char* name;
+  std::function<bool()> start;
+  const char* role;
+};
+
+void PrintTo(const MissingDeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingDevice : public SoundServerTest,
+                      public ::testing::WithParamInterface<MissingDeviceCase> {};
+
+TEST_P(MissingDevice, StartSaysFalseWithOneLineNamingDeviceAndReason) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(GetParam().start());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::regex line(std::string("zerbin: cannot open ") + GetParam().role +
+                        " \"plughw:99\": [^\\n]+\\n");
+  EXPECT_TRUE(std::regex_match(err, line)) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, MissingDevice,
+    ::testing::Values(
+        MissingDeviceCase{"Input",
+                          [] {
+                            AlsaAudioIn in;
+                            in.Stereo = true;
+                            in.WaveDevice = 99;
+                            int events = 0;
+                            in.OnBufferFilled = [&](std::uint8_t*, std::int32_t&) { ++events; return true; };
+                            const bool started = in.Start();
+                            run_for(100);
+                            return started || events > 0;
+                          },
+                          "sound input"},
+        MissingDeviceCase{"Output",
+                          [] {
+                            AlsaAudioOut out;
+                            out.WaveDevice = 99;
+                            int calls = 0;
+                            out.OnFillBuffer = [&](std::uint8_t*, std::int32_t&) { ++calls; return true; };
+                            return out.Start() || calls > 0;
+                          },
+                          "sound output"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zerbin
