@@ -24,8 +24,10 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   AlsaAudioIn(const AlsaAudioIn&) = delete;
   AlsaAudioIn& operator=(const AlsaAudioIn&) = delete;
 
-  // Opens and starts the device with the current settings. On failure
-  // writes one line to standard error and returns false.
+  // Opens and starts the device with the current settings (a running
+  // stream is stopped first; not for use inside the component's own
+  // handler). On failure writes one line to standard error and returns
+  // false.
   bool Start() override;
 
   // Closes the device. May be called from the component's own handler;

@@ -1,7 +1,5 @@
 #include "platform/audio/alsa_audio_out.h"
 
-#include <poll.h>
-
 #include <algorithm>
 
 namespace zerbin {

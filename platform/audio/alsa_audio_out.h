@@ -25,7 +25,8 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   AlsaAudioOut(const AlsaAudioOut&) = delete;
   AlsaAudioOut& operator=(const AlsaAudioOut&) = delete;
 
-  // Opens the device, fills every buffer of the ring through OnFillBuffer
+  // (Re)starts, not from inside the component's own handler:
+  // opens the device, fills every buffer of the ring through OnFillBuffer
   // (in ring order, before any is queued) and starts playing. On a device
   // error writes one line to standard error and returns false; returns
   // false without a message when the first fill returns false.
