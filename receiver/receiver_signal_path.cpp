@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "dsp/spectrum.h"
+#include "receiver/fir_pair.h"
 #include "receiver/int32_arith.h"
 #include "receiver/receiver.h"
 
@@ -49,8 +50,10 @@ std::int32_t Receiver::demod() {
   const double mixed_i = nco_cos * sample_i + nco_sin * sample_q;
   const double mixed_q = nco_cos * sample_q - nco_sin * sample_i;
 
-  sample_i = fir_step(ssb_i_coef, ssb_i_line, kSsbTaps, mixed_i);
-  sample_q = fir_step(ssb_q_coef, ssb_q_line, kSsbTaps, mixed_q);
+  const FirPairOutput ssb =
+      fir_step_pair(ssb_i_coef, ssb_i_line, mixed_i, ssb_q_coef, ssb_q_line, mixed_q, kSsbTaps);
+  sample_i = ssb.a;
+  sample_q = ssb.b;
   // -1: I - Q, the upper sideband; +1: I + Q, the lower.
   return round_saturate_int32(state.sideband_sign * sample_q + sample_i);
 }
@@ -66,8 +69,10 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
     sample_q = read_le16(frame + 2);
     decim_count = decim_count + 1;
 
-    sample_q = fir_step(del_q_coef, del_q_line, kTrimTaps, sample_q);
-    sample_i = fir_step(del_i_coef, del_i_line, kTrimTaps, sample_i);
+    const FirPairOutput trimmed = fir_step_pair(del_q_coef, del_q_line, sample_q, del_i_coef,
+                                                del_i_line, sample_i, kTrimTaps);
+    sample_q = trimmed.a;
+    sample_i = trimmed.b;
 
     // The spectrum shows the trimmed input, before the mixer.
     if (k < kSpectrumPoints) {
