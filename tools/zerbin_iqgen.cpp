@@ -1,0 +1,344 @@
+// zerbin-iqgen: writes a synthetic I/Q recording (stereo 16-bit WAV, I
+// left, Q right) as a radio front end would deliver it: complex tones at
+// signed offsets from the band's centre, optional noise, or a small demo
+// scene of keyed CW carriers and an SSB-like voice.
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925;
+constexpr const char* kUsage =
+    "usage: zerbin-iqgen [--rate HZ] [--seconds S] [--tone OFFSET_HZ[:AMPLITUDE]]...\n"
+    "                    [--noise AMPLITUDE] [--demo] OUT.wav\n"
+    "\n"
+    "Writes a stereo 16-bit WAV file of I (left) and Q (right) samples.\n"
+    "\n"
+    "  --rate HZ        sample rate (default 48000)\n"
+    "  --seconds S      length (default 10; 30 with --demo)\n"
+    "  --tone F[:A]     a complex tone exp(j 2 pi F t) at F Hz from the band's\n"
+    "                   centre (negative: below it), amplitude A as a fraction\n"
+    "                   of full scale (default 0.5); may be repeated\n"
+    "  --noise A        white noise of RMS A (fraction of full scale) on I and Q\n"
+    "  --demo           a small scene, on top of any tones given:\n"
+    "                     SSB-like voice in the lower sideband with its carrier\n"
+    "                       at the band's centre (heard at start-up, LSB, tune 0)\n"
+    "                     CW 'CQ CQ TEST' at 18 wpm on +3000 Hz\n"
+    "                     CW 'TEST DE ZERBIN' at 25 wpm on -9000 Hz\n"
+    "                     CW 'VVV' at 12 wpm on +7000 Hz\n"
+    "                     faint noise (RMS 0.002)\n"
+    "                   signals beyond half the sample rate are left out\n";
+
+// Moves towards 0 or 1 by at most one step per sample, so keying and
+// syllables start and stop in a few milliseconds without clicks.
+class Envelope {
+ public:
+  Envelope(double rate, double ramp_seconds) : step_(1.0 / (rate * ramp_seconds)) {}
+  double follow(double target) {
+    if (value_ < target) value_ = std::min(target, value_ + step_);
+    else value_ = std::max(target, value_ - step_);
+    return value_;
+  }
+
+ private:
+  double step_;
+  double value_ = 0.0;
+};
+
+class Oscillator {
+ public:
+  Oscillator(double hz, double rate) : increment_(kTwoPi * hz / rate) {}
+  void set_frequency(double hz, double rate) { increment_ = kTwoPi * hz / rate; }
+  double next() {
+    const double p = phase_;
+    phase_ += increment_;
+    if (phase_ >= kTwoPi) phase_ -= kTwoPi;
+    if (phase_ < 0.0) phase_ += kTwoPi;
+    return p;
+  }
+
+ private:
+  double increment_;
+  double phase_ = 0.0;
+};
+
+// A CW transmitter: Morse text repeated, one unit = 1.2 / wpm seconds.
+class MorseKey {
+ public:
+  MorseKey(const std::string& text, double wpm) : unit_(1.2 / wpm) {
+    for (char c : text) {
+      if (c == ' ') {
+        add(false, 4);  // with the 3 after a character: a word gap of 7
+        continue;
+      }
+      for (char e : code(c)) {
+        add(true, e == '-' ? 3 : 1);
+        add(false, 1);
+      }
+      add(false, 2);  // with the 1 after an element: a character gap of 3
+    }
+    add(false, 7);
+  }
+  bool on(double t) const {
+    const auto unit = static_cast<std::size_t>(t / unit_);
+    return units_[unit % units_.size()];
+  }
+
+ private:
+  void add(bool key, int units) { units_.insert(units_.end(), units, key); }
+  static std::string code(char c) {
+    static const char* const letters[] = {
+        ".-",   "-...", "-.-.", "-..",  ".",    "..-.", "--.",  "....", "..",
+        ".---", "-.-",  ".-..", "--",   "-.",   "---",  ".--.", "--.-", ".-.",
+        "...",  "-",    "..-",  "...-", ".--",  "-..-", "-.--", "--.."};
+    static const char* const digits[] = {"-----", ".----", "..---", "...--", "....-",
+                                         ".....", "-....", "--...", "---..", "----."};
+    if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
+    if (c >= '0' && c <= '9') return digits[c - '0'];
+    return "";
+  }
+  double unit_;
+  std::vector<bool> units_;
+};
+
+struct Tone {
+  double offset;
+  double amplitude;
+};
+
+struct CwSignal {
+  double offset;
+  double amplitude;
+  MorseKey key;
+};
+
+struct Options {
+  int rate = 48000;
+  double seconds = -1.0;
+  std::vector<Tone> tones;
+  double noise = 0.0;
+  bool demo = false;
+  std::string output;
+};
+
+bool parse_double(const std::string& text, double& value) {
+  try {
+    std::size_t used = 0;
+    value = std::stod(text, &used);
+    return used == text.size() && std::isfinite(value);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool parse_options(int argc, char** argv, Options& o, std::string& reason) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        reason = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--rate") {
+      if (!value(v)) return false;
+      double r = 0;
+      if (!parse_double(v, r) || r < 1 || r > 384000 || r != std::floor(r)) {
+        reason = "--rate needs a whole number of Hz, not '" + v + "'";
+        return false;
+      }
+      o.rate = static_cast<int>(r);
+    } else if (arg == "--seconds") {
+      if (!value(v)) return false;
+      if (!parse_double(v, o.seconds) || o.seconds < 0 || o.seconds > 86400) {
+        reason = "--seconds needs a length from 0 to 86400, not '" + v + "'";
+        return false;
+      }
+    } else if (arg == "--tone") {
+      if (!value(v)) return false;
+      Tone t{0.0, 0.5};
+      const auto colon = v.find(':');
+      const bool ok = parse_double(v.substr(0, colon), t.offset) &&
+                      (colon == std::string::npos || parse_double(v.substr(colon + 1), t.amplitude));
+      if (!ok) {
+        reason = "--tone needs OFFSET_HZ or OFFSET_HZ:AMPLITUDE, not '" + v + "'";
+        return false;
+      }
+      o.tones.push_back(t);
+    } else if (arg == "--noise") {
+      if (!value(v)) return false;
+      if (!parse_double(v, o.noise) || o.noise < 0) {
+        reason = "--noise needs an RMS amplitude of 0 or more, not '" + v + "'";
+        return false;
+      }
+    } else if (arg == "--demo") {
+      o.demo = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      reason = "unknown option '" + arg + "'";
+      return false;
+    } else if (o.output.empty()) {
+      o.output = arg;
+    } else {
+      reason = "only one output file";
+      return false;
+    }
+  }
+  if (o.output.empty()) {
+    reason = "no output file given";
+    return false;
+  }
+  if (o.seconds < 0) o.seconds = o.demo ? 30.0 : 10.0;
+  return true;
+}
+
+// The SSB-like voice: harmonics of a gliding 150 Hz fundamental, in
+// syllables of about 3 a second, in phrases of 2.6 s with 0.9 s pauses.
+class Voice {
+ public:
+  Voice(double carrier, double amplitude, double rate)
+      : carrier_(carrier), amplitude_(amplitude), rate_(rate), envelope_(rate, 0.01) {
+    for (int h = 0; h < kHarmonics; ++h) oscillators_.emplace_back(0.0, rate);
+  }
+  // Adds this sample's I and Q.
+  void add(double t, double& i, double& q) {
+    const double phrase = std::fmod(t, 3.5) < 2.6 ? 1.0 : 0.0;
+    const double syllable = std::pow(std::sin(kTwoPi * 1.55 * t), 2.0);
+    const double level = amplitude_ * envelope_.follow(phrase * syllable);
+    const double f0 = 150.0 + 25.0 * std::sin(kTwoPi * 0.4 * t);
+    for (int h = 0; h < kHarmonics; ++h) {
+      const int harmonic = h + 2;  // 300 Hz upwards, inside the SSB passband
+      // Lower sideband: audio at f lies at carrier - f.
+      oscillators_[h].set_frequency(carrier_ - harmonic * f0, rate_);
+      const double phase = oscillators_[h].next();
+      const double a = level / harmonic;
+      i += a * std::cos(phase);
+      q += a * std::sin(phase);
+    }
+  }
+
+ private:
+  static constexpr int kHarmonics = 7;
+  double carrier_, amplitude_, rate_;
+  Envelope envelope_;
+  std::vector<Oscillator> oscillators_;
+};
+
+struct SndfileCloser {
+  void operator()(SNDFILE* f) const { sf_close(f); }
+};
+
+int generate(const Options& o) {
+  const double rate = o.rate;
+  const double nyquist = rate / 2.0;
+
+  std::vector<Tone> tones;
+  for (const Tone& t : o.tones) tones.push_back(t);
+  std::vector<Oscillator> tone_osc;
+  for (const Tone& t : tones) tone_osc.emplace_back(t.offset, rate);
+
+  std::vector<CwSignal> cw;
+  std::vector<Oscillator> cw_osc;
+  std::vector<Envelope> cw_env;
+  std::unique_ptr<Voice> voice;
+  double noise = o.noise;
+  if (o.demo) {
+    const CwSignal scene[] = {{3000.0, 0.15, MorseKey("CQ CQ TEST", 18)},
+                              {-9000.0, 0.1, MorseKey("TEST DE ZERBIN", 25)},
+                              {7000.0, 0.08, MorseKey("VVV", 12)}};
+    for (const CwSignal& s : scene) {
+      if (std::abs(s.offset) >= nyquist) continue;
+      cw.push_back(s);
+      cw_osc.emplace_back(s.offset, rate);
+      cw_env.emplace_back(rate, 0.005);
+    }
+    voice = std::make_unique<Voice>(0.0, 0.3, rate);
+    if (noise == 0.0) noise = 0.002;
+  }
+
+  SF_INFO info{};
+  info.samplerate = o.rate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(o.output.c_str(), SFM_WRITE, &info));
+  if (!file) {
+    std::cerr << "zerbin-iqgen: cannot write '" << o.output << "': " << sf_strerror(nullptr)
+              << "\n";
+    return 1;
+  }
+
+  std::mt19937_64 random(20240611);  // fixed: the same file every time
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  auto to_pcm = [](double x) {
+    const double scaled = std::nearbyint(x * 32767.0);
+    return static_cast<short>(std::fmax(-32768.0, std::fmin(32767.0, scaled)));
+  };
+
+  const auto total = static_cast<std::int64_t>(std::llround(o.seconds * rate));
+  constexpr std::int64_t kChunk = 4096;
+  std::vector<short> chunk(kChunk * 2);
+  for (std::int64_t start = 0; start < total; start += kChunk) {
+    const std::int64_t frames = std::min(kChunk, total - start);
+    for (std::int64_t f = 0; f < frames; ++f) {
+      const double t = static_cast<double>(start + f) / rate;
+      double i = 0.0, q = 0.0;
+      for (std::size_t k = 0; k < tones.size(); ++k) {
+        const double phase = tone_osc[k].next();
+        i += tones[k].amplitude * std::cos(phase);
+        q += tones[k].amplitude * std::sin(phase);
+      }
+      for (std::size_t k = 0; k < cw.size(); ++k) {
+        const double a = cw[k].amplitude * cw_env[k].follow(cw[k].key.on(t) ? 1.0 : 0.0);
+        const double phase = cw_osc[k].next();
+        i += a * std::cos(phase);
+        q += a * std::sin(phase);
+      }
+      if (voice) voice->add(t, i, q);
+      if (noise > 0.0) {
+        i += noise * gauss(random);
+        q += noise * gauss(random);
+      }
+      chunk[2 * f] = to_pcm(i);
+      chunk[2 * f + 1] = to_pcm(q);
+    }
+    if (sf_writef_short(file.get(), chunk.data(), frames) != frames) {
+      std::cerr << "zerbin-iqgen: cannot write '" << o.output
+                << "': " << sf_strerror(file.get()) << "\n";
+      return 1;
+    }
+  }
+  if (sf_close(file.release()) != 0) {
+    std::cerr << "zerbin-iqgen: cannot finish '" << o.output << "'\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+  }
+  Options options;
+  std::string reason;
+  if (!parse_options(argc, argv, options, reason)) {
+    std::cerr << "zerbin-iqgen: " << reason << "\n\n" << kUsage;
+    return 2;
+  }
+  return generate(options);
+}
