@@ -1,0 +1,143 @@
+// The whole receiver on a real sound server (a private PulseAudio with null
+// sinks, started by CTest): an I/Q tone is played into the source zerbin
+// records from, and what zerbin plays is recorded from the sink it plays
+// to. Compared by frequency and level, since the server's latency varies.
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "platform/audio/alsa_audio_in.h"
+#include "platform/audio/alsa_audio_out.h"
+#include "tests/audio/test_signals.h"
+#include "ui/tform1.h"
+
+namespace zerbin {
+namespace {
+
+constexpr double kOutRate = 8000.0;
+
+class SoundCardEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    std::ofstream("zerbin.ini", std::ios::binary)
+        << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
+           "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+  }
+  void TearDown() override {
+    for (QProcess* p : {&feeder_, &recorder_}) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(2000);
+      }
+    }
+    QDir::setCurrent(previous_);
+  }
+
+  // Plays a complex tone at `offset` Hz from the band's centre into rx.
+  void play_iq_tone(int offset) {
+    const QString tone = dir_.filePath("tone.wav");
+    ASSERT_EQ(QProcess::execute(ZERBIN_IQGEN, {"--rate", "48000", "--seconds", "12", "--tone",
+                                               QString("%1:0.3").arg(offset), tone}),
+              0);
+    feeder_.start("paplay", {"-d", "rx", tone});
+    ASSERT_TRUE(feeder_.waitForStarted(3000));
+  }
+
+  void start_recording(const QString& name) {
+    recorder_.setStandardOutputFile(dir_.filePath(name));
+    recorder_.start("parec", {"-d", "tx.monitor", "--raw", "--format=s16le", "--rate=8000",
+                              "--channels=1", "--latency-msec=20"});
+    ASSERT_TRUE(recorder_.waitForStarted(3000));
+  }
+
+  // Lets the recorder take `seconds` of sound (however long it takes to
+  // get going), stops it and returns the last `keep_seconds` of it: the
+  // start may still carry what was in flight before.
+  std::vector<double> record_for(const QString& name, double seconds, double keep_seconds) {
+    const QString path = dir_.filePath(name);
+    const qint64 wanted = static_cast<qint64>(seconds * kOutRate) * 2;
+    const bool enough =
+        test::run_until([&] { return QFileInfo(path).size() >= wanted; }, 15000);
+    recorder_.terminate();
+    recorder_.waitForFinished(2000);
+    EXPECT_TRUE(enough) << "only " << QFileInfo(path).size() << " bytes recorded";
+    std::ifstream raw(path.toStdString(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), {});
+    std::vector<double> all =
+        test::channel(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                      static_cast<std::int32_t>(bytes.size()), 1, 0);
+    const auto keep = std::min(all.size(), static_cast<std::size_t>(keep_seconds * kOutRate));
+    return std::vector<double>(all.end() - static_cast<std::ptrdiff_t>(keep), all.end());
+  }
+
+  QTemporaryDir dir_;
+  QString previous_;
+  QProcess feeder_;
+  QProcess recorder_;
+};
+
+// A tone 1500 Hz above the band's centre is heard at 1500 Hz in USB and
+// all but vanishes in LSB.
+TEST_F(SoundCardEndToEnd, UsbHearsTheToneAboveAndLsbSuppressesIt) {
+  TForm1 form(std::make_unique<AlsaAudioIn>(), std::make_unique<AlsaAudioOut>(),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  play_iq_tone(1500);
+
+  QTest::mouseClick(form.Button2, Qt::LeftButton);  // USB
+  start_recording("usb.raw");
+  const std::vector<double> usb = record_for("usb.raw", 3.0, 1.2);
+
+  QTest::mouseClick(form.Button3, Qt::LeftButton);  // LSB
+  start_recording("lsb.raw");
+  const std::vector<double> lsb = record_for("lsb.raw", 3.0, 1.2);
+
+  // Input and output run on their own clocks: now and then a block is
+  // played twice or not at all, and the jumps smear the tone a little.
+  EXPECT_NEAR(test::dominant_frequency(usb, kOutRate), 1500.0, 30.0);
+  EXPECT_GT(test::rms(usb), 1000.0);
+  // Measured about -40 dB here; the bound leaves room for the server.
+  EXPECT_LT(test::rms(lsb), test::rms(usb) * 0.03)
+      << "USB rms " << test::rms(usb) << ", LSB rms " << test::rms(lsb);
+}
+
+// The program itself, as started from a shell: in LSB (where it starts)
+// a tone below the centre is heard, and --record keeps what was played.
+TEST_F(SoundCardEndToEnd, ZerbinProgramPlaysLsbAndRecordsWhatItPlays) {
+  play_iq_tone(-1200);
+  QProcess zerbin;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  zerbin.setProcessEnvironment(env);
+  zerbin.setWorkingDirectory(dir_.path());
+  zerbin.setProcessChannelMode(QProcess::ForwardedChannels);
+  zerbin.start(ZERBIN_PROGRAM, {"--record", "played.wav"});
+  ASSERT_TRUE(zerbin.waitForStarted(3000));
+
+  start_recording("heard.raw");
+  const std::vector<double> heard = record_for("heard.raw", 3.0, 1.2);
+  zerbin.terminate();
+  ASSERT_TRUE(zerbin.waitForFinished(3000));
+
+  EXPECT_NEAR(test::dominant_frequency(heard, kOutRate), 1200.0, 30.0);
+  EXPECT_GT(test::rms(heard), 1000.0);
+
+  const test::WavContent played = test::read_wav(dir_.filePath("played.wav").toStdString());
+  EXPECT_EQ(played.rate, 8000);
+  EXPECT_EQ(played.channels, 1);
+  ASSERT_GT(played.samples.size(), 16000u);
+  const std::vector<double> tail(played.samples.end() - 8000, played.samples.end());
+  EXPECT_NEAR(test::dominant_frequency(tail, kOutRate), 1200.0, 10.0);
+}
+
+}  // namespace
+}  // namespace zerbin
