@@ -24,13 +24,13 @@ void TempFolderTest::TearDown() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
-void TempFolderTest::write_file(const std::string& name, const std::string& bytes) {
+void write_file(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << name;
 }
 
-std::string TempFolderTest::read_file(const std::string& name) {
+std::string read_file(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

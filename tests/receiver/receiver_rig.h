@@ -25,13 +25,14 @@ class TempFolderTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  static void write_file(const std::string& name, const std::string& bytes);
-  static std::string read_file(const std::string& name);
-
  private:
   std::filesystem::path previous_;
   std::filesystem::path folder_;
 };
+
+// Files in the current folder, byte for byte.
+void write_file(const std::string& name, const std::string& bytes);
+std::string read_file(const std::string& name);
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
