@@ -166,6 +166,8 @@ struct SamePathCase {
   int tunebar_position;
 };
 
+void PrintTo(const SamePathCase& c, std::ostream* os) { *os << c.name; }
+
 class DemodSamePathTest : public DemodCliTest,
                           public ::testing::WithParamInterface<SamePathCase> {};
 
@@ -216,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, DemodSamePathTest,
     ::testing::Values(SamePathCase{"AsStarted", {}, 'L', 0},
                       SamePathCase{"UsbTuned", {"--mode", "usb", "--tune", "1200"}, 'U', 120},
-                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, 'C', -380}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, 'C', -380}));
 
 // ---------------------------------------------------------------------------
 // Inputs that are not usable
@@ -247,6 +248,8 @@ std::vector<BadInputCase> bad_input_cases() {
   };
 }
 
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
 class DemodBadInputTest : public DemodCliTest,
                           public ::testing::WithParamInterface<BadInputCase> {};
 
@@ -261,8 +264,7 @@ TEST_P(DemodBadInputTest, FailsWithAMessageNamingTheFile) {
   EXPECT_FALSE(std::filesystem::exists("out.wav"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DemodBadInputTest, ::testing::ValuesIn(bad_input_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, DemodBadInputTest, ::testing::ValuesIn(bad_input_cases()));
 
 TEST_F(DemodCliTest, UnwritableOutputIsNamed) {
   iqgen({"--rate", "32000", "--seconds", "0.2", "in.wav"});

@@ -20,6 +20,8 @@ struct ModeCase {
   std::int32_t mark_hi;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
 class ModeButtonTest : public TempFolderTest, public ::testing::WithParamInterface<ModeCase> {
  protected:
   Rig rig;
@@ -48,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"CwFromLsb", {'C'}, 1, true, 450, 1000},
                       ModeCase{"CwFromUsb", {'U', 'C'}, -1, true, 450, 1000},
                       ModeCase{"UsbFromCw", {'C', 'U'}, -1, false, 300, 3000},
-                      ModeCase{"CwTwice", {'U', 'C', 'C'}, -1, true, 450, 1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      ModeCase{"CwTwice", {'U', 'C', 'C'}, -1, true, 450, 1000}));
 
 // ---------------------------------------------------------------------------
 

@@ -66,6 +66,8 @@ std::vector<RoundTripCase> round_trip_cases() {
   };
 }
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsRoundTripTest : public SettingsFileTest,
                               public ::testing::WithParamInterface<RoundTripCase> {};
 
@@ -76,8 +78,7 @@ TEST_P(SettingsRoundTripTest, SaveRewritesOnlyTheFirstLineOfEachKey) {
   EXPECT_EQ(read_file("zerbin.ini"), GetParam().saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SettingsRoundTripTest, ::testing::ValuesIn(round_trip_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, SettingsRoundTripTest, ::testing::ValuesIn(round_trip_cases()));
 
 TEST_F(SettingsFileTest, DuplicateKeyIsReadFromItsFirstLine) {
   write_file("zerbin.ini", kSavedDefaults + "ssbo=3000\r\n");

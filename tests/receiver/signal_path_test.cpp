@@ -161,6 +161,10 @@ struct SaturationCase {
   std::int16_t stored;  // round(gain * i + q), clipped to 16 bits
 };
 
+void PrintTo(const SaturationCase& c, std::ostream* os) {
+  *os << c.gain << "xI" << c.i << "+Q" << c.q;
+}
+
 class SaturationTest : public SignalPathTest,
                        public ::testing::WithParamInterface<SaturationCase> {};
 
@@ -224,6 +228,10 @@ struct PhaseCase {
   std::int32_t tune_offset;
   int frames;
 };
+
+void PrintTo(const PhaseCase& c, std::ostream* os) {
+  *os << "offset" << c.tune_offset << "_frames" << c.frames;
+}
 
 class OscillatorTest : public SignalPathTest, public ::testing::WithParamInterface<PhaseCase> {};
 

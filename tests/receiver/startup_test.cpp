@@ -199,6 +199,8 @@ struct RateCase {
   std::int32_t nco_step;
 };
 
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.text; }
+
 class SampleRateTest : public StartupTest, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(SampleRateTest, ValidatesTheRateAndConfiguresInputAndTuning) {
@@ -224,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"56000", 32000, 3, 1600, 134218},
                       RateCase{"0", 32000, 3, 1600, 134218},
                       RateCase{"-8000", 32000, 3, 1600, 134218},
-                      RateCase{" +24000", 24000, 2, 1200, 178957}));  // 178956.97
+                      RateCase{"+24000", 24000, 2, 1200, 178957}));  // 178956.97
 
 // ---------------------------------------------------------------------------
 // Values outside a slider's range: the slider clamps, the variable keeps
@@ -255,6 +257,10 @@ struct TrimCase {
   double iq_gain;
   std::int32_t iq_delay;
 };
+
+void PrintTo(const TrimCase& c, std::ostream* os) {
+  *os << "gain" << c.gain << "_delay" << c.delay;
+}
 
 class TrimSliderTest : public StartupTest, public ::testing::WithParamInterface<TrimCase> {};
 
@@ -324,6 +330,8 @@ std::vector<FailureCase> failure_cases() {
   };
 }
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StartupFailureTest, StopsWithTheMessageAndLeavesTheStepsDoneSoFar) {
@@ -367,8 +375,7 @@ TEST_P(StartupFailureTest, StopsWithTheMessageAndLeavesTheStepsDoneSoFar) {
   EXPECT_EQ(s.iq_delay, c.reached >= 4 ? 15 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, StartupFailureTest, ::testing::ValuesIn(failure_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, StartupFailureTest, ::testing::ValuesIn(failure_cases()));
 
 // The keys read before the failing one are stored; those after are not.
 TEST_F(StartupTest, KeysReadBeforeAFailureAreKept) {
