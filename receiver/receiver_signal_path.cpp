@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "dsp/spectrum.h"
-#include "receiver/fir_pair.h"
+#include "dsp/fir_pair.h"
 #include "receiver/int32_arith.h"
 #include "receiver/receiver.h"
 

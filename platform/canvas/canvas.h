@@ -46,4 +46,22 @@ class Canvas {
   virtual void LineTo(int x, int y) = 0;
 };
 
+// A surface's pen and brush settings, kept from one drawing to the next;
+// surfaces derive from it and add the drawing. A fresh one has a black
+// solid pen and a white brush.
+class CanvasWithPen : public Canvas {
+ public:
+  void SetPenColor(TColor color) override { pen_color_ = color; }
+  void SetPenStyle(TPenStyle style) override { pen_style_ = style; }
+  void SetBrushColor(TColor color) override { brush_color_ = color; }
+  TColor PenColor() const override { return pen_color_; }
+  TPenStyle PenStyle() const override { return pen_style_; }
+  TColor BrushColor() const override { return brush_color_; }
+
+ private:
+  TColor pen_color_ = clBlack;
+  TPenStyle pen_style_ = TPenStyle::psSolid;
+  TColor brush_color_{255, 255, 255};
+};
+
 }  // namespace zerbin

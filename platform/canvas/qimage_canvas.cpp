@@ -63,7 +63,7 @@ void QImageCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   const int fx1 = std::max(x1, 0), fx2 = std::min(x2, Width());
   const int fy1 = std::max(y1, 0), fy2 = std::min(y2, Height());
   if (fx1 < fx2 && fy1 < fy2) {
-    const QRgb brush = to_rgb(brush_color_);
+    const QRgb brush = to_rgb(BrushColor());
     for (int y = fy1; y < fy2; ++y) {
       auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
       std::fill(row + fx1, row + fx2, brush);
@@ -138,11 +138,11 @@ void QImageCanvas::stroke(long long x0, long long y0, long long x1,
   if (lo > hi || offset(lo) < off_min || offset(lo) > off_max) return;
 
   // Pen and gap colour for each position of the pattern.
-  const auto runs = pen_pattern(pen_style_);
+  const auto runs = pen_pattern(PenStyle());
   std::array<QRgb, kMaxPeriod> colour_at{};
   int period = 0;
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const QRgb c = to_rgb(r % 2 == 0 ? pen_color_ : brush_color_);
+    const QRgb c = to_rgb(r % 2 == 0 ? PenColor() : BrushColor());
     for (int k = 0; k < runs[r]; ++k) colour_at[period++] = c;
   }
 

@@ -17,20 +17,13 @@ namespace zerbin {
 // painted in the brush colour, as the original platform did.
 std::span<const int> pen_pattern(TPenStyle style);
 
-class QImageCanvas : public Canvas {
+class QImageCanvas : public CanvasWithPen {
  public:
   // A fresh canvas: content black, pen black and solid at (0, 0), brush white.
   QImageCanvas(int width, int height);
 
   int Width() const override { return image_.width(); }
   int Height() const override { return image_.height(); }
-
-  void SetPenColor(TColor color) override { pen_color_ = color; }
-  void SetPenStyle(TPenStyle style) override { pen_style_ = style; }
-  void SetBrushColor(TColor color) override { brush_color_ = color; }
-  TColor PenColor() const override { return pen_color_; }
-  TPenStyle PenStyle() const override { return pen_style_; }
-  TColor BrushColor() const override { return brush_color_; }
 
   void Rectangle(int x1, int y1, int x2, int y2) override;
   void MoveTo(int x, int y) override;
@@ -49,9 +42,6 @@ class QImageCanvas : public Canvas {
   void stroke(long long x0, long long y0, long long x1, long long y1);
 
   QImage image_;
-  TColor pen_color_ = clBlack;
-  TPenStyle pen_style_ = TPenStyle::psSolid;
-  TColor brush_color_{255, 255, 255};
   int pen_x_ = 0;
   int pen_y_ = 0;
 };

@@ -334,25 +334,17 @@ TEST_F(SignalPathTest, At8000TheCaptureEndsInZerosEveryBuffer) {
 
 // A window with a picture: the spectrum is drawn, then the markers, at the
 // end of every buffer, even one without a whole frame.
-class CountingCanvas : public Canvas {
+class CountingCanvas : public CanvasWithPen {
  public:
   explicit CountingCanvas(std::vector<std::string>& log) : log_(log) {}
   int Width() const override { return 1024; }
   int Height() const override { return 300; }
-  void SetPenColor(TColor c) override { pen_ = c; }
-  void SetPenStyle(TPenStyle s) override { style_ = s; }
-  void SetBrushColor(TColor c) override { brush_ = c; }
-  TColor PenColor() const override { return pen_; }
-  TPenStyle PenStyle() const override { return style_; }
-  TColor BrushColor() const override { return brush_; }
   void Rectangle(int, int, int, int) override { log_.push_back("background"); }
   void MoveTo(int, int) override {}
   void LineTo(int, int) override {}
 
  private:
   std::vector<std::string>& log_;
-  TColor pen_{}, brush_{};
-  TPenStyle style_ = TPenStyle::psSolid;
 };
 
 class PictureWindow : public HeadlessWindow {

@@ -19,36 +19,27 @@ struct CanvasCall {
   friend bool operator==(const CanvasCall&, const CanvasCall&) = default;
 };
 
-class RecordingCanvas : public Canvas {
+class RecordingCanvas : public CanvasWithPen {
  public:
   RecordingCanvas(int width, int height) : width_(width), height_(height) {}
 
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  void SetPenColor(TColor c) override { pen_ = c; }
-  void SetPenStyle(TPenStyle s) override { style_ = s; }
-  void SetBrushColor(TColor c) override { brush_ = c; }
-  TColor PenColor() const override { return pen_; }
-  TPenStyle PenStyle() const override { return style_; }
-  TColor BrushColor() const override { return brush_; }
 
   void Rectangle(int x1, int y1, int x2, int y2) override {
-    calls.push_back({CanvasCall::kRectangle, x1, y1, x2, y2, pen_, style_});
+    calls.push_back({CanvasCall::kRectangle, x1, y1, x2, y2, PenColor(), PenStyle()});
   }
   void MoveTo(int x, int y) override {
-    calls.push_back({CanvasCall::kMoveTo, x, y, 0, 0, pen_, style_});
+    calls.push_back({CanvasCall::kMoveTo, x, y, 0, 0, PenColor(), PenStyle()});
   }
   void LineTo(int x, int y) override {
-    calls.push_back({CanvasCall::kLineTo, x, y, 0, 0, pen_, style_});
+    calls.push_back({CanvasCall::kLineTo, x, y, 0, 0, PenColor(), PenStyle()});
   }
 
   std::vector<CanvasCall> calls;
 
  private:
   int width_, height_;
-  TColor pen_ = clBlack;
-  TPenStyle style_ = TPenStyle::psSolid;
-  TColor brush_{255, 255, 255};
 };
 
 }  // namespace zerbin::testing_support

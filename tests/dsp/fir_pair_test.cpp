@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "receiver/fir_pair.h"
+#include "dsp/fir_pair.h"
 
 namespace zerbin {
 namespace {
