@@ -61,8 +61,8 @@ bool parse_options(int argc, char** argv, Options& options, bool& help) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);  // takes Qt's own options out of argv
-
+  // The command line is read before the display is opened, so that --help
+  // and a mistyped option answer on any terminal.
   Options options;
   bool help = false;
   if (!parse_options(argc, argv, options, help)) return 2;
@@ -71,24 +71,27 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The output plays 8000 Hz mono; a recording that cannot be made stops
+  // the program before it starts rather than losing what was asked for.
+  zerbin::WavRecorder recorder;
+  zerbin::TForm1::AudioHook record_hook;
+  if (!options.record_file.empty()) {
+    const std::string error = recorder.open(options.record_file, 8000, 1);
+    if (!error.empty()) {
+      std::fprintf(stderr, "zerbin: %s\n", error.c_str());
+      return 1;
+    }
+    record_hook = [&recorder](zerbin::TAudioIn&, zerbin::TAudioOut& out) {
+      zerbin::record_played(out, recorder);
+    };
+  }
+
+  QApplication app(argc, argv);
   std::unique_ptr<zerbin::TAudioIn> audio_in;
   if (options.iq_file.empty()) {
     audio_in = std::make_unique<zerbin::AlsaAudioIn>();
   } else {
     audio_in = std::make_unique<zerbin::WavFileAudioIn>(options.iq_file);
-  }
-
-  zerbin::WavRecorder recorder;
-  zerbin::TForm1::AudioHook record_hook;
-  if (!options.record_file.empty()) {
-    record_hook = [&](zerbin::TAudioIn&, zerbin::TAudioOut& out) {
-      const std::string error = recorder.open(options.record_file, out.FrameRate, 1);
-      if (!error.empty()) {
-        std::fprintf(stderr, "zerbin: %s\n", error.c_str());
-        return;
-      }
-      zerbin::record_played(out, recorder);
-    };
   }
 
   zerbin::TForm1 Form1(std::move(audio_in), std::make_unique<zerbin::AlsaAudioOut>(), {},
