@@ -22,7 +22,7 @@
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/record_played.h"
 #include "platform/audio/wav_recorder.h"
-#include "tests/audio/test_signals.h"
+#include "tests/support/test_signals.h"
 
 namespace zerbin {
 namespace {

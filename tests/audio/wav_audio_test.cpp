@@ -18,7 +18,7 @@
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_file_audio_out.h"
 #include "platform/audio/wav_recorder.h"
-#include "tests/audio/test_signals.h"
+#include "tests/support/test_signals.h"
 
 namespace zerbin {
 namespace {

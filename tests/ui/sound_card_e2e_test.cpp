@@ -15,7 +15,7 @@
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
-#include "tests/audio/test_signals.h"
+#include "tests/support/test_signals.h"
 #include "ui/tform1.h"
 
 namespace zerbin {

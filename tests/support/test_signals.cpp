@@ -1,4 +1,4 @@
-#include "tests/audio/test_signals.h"
+#include "tests/support/test_signals.h"
 
 #include <sndfile.h>
 

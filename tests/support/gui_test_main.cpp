@@ -1,6 +1,7 @@
-// The widgets need an application object before the first test. Test
-// discovery runs the executable outside CTest's environment, so fall back
-// to the offscreen platform here as well: no display is ever needed.
+// main() for tests with real widgets, which need an application object
+// before the first test. Test discovery runs the executable outside CTest's
+// environment, so fall back to the offscreen platform here as well: no
+// display is ever needed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
