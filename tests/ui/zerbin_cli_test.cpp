@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CliCase{"help", "--help", 0, "--iq-file FILE"},
         CliCase{"unknown_option", "--bogus", 2, "unknown option '--bogus'"},
-        CliCase{"record_without_file", "--record", 2, "--record needs a file name"},
-        CliCase{"iq_file_without_file", "--iq-file", 2, "--iq-file needs a file name"},
+        CliCase{"record_without_file", "--record", 2, "--record needs a value"},
+        CliCase{"iq_file_without_file", "--iq-file", 2, "--iq-file needs a value"},
         CliCase{"record_into_missing_folder", "--record /nonexistent/heard.wav", 1,
                 "/nonexistent/heard.wav"}),
     [](const auto& info) { return std::string(info.param.name); });
