@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sound_file.h"
 #include "platform/cli/command_line.h"
 #include "platform/cli/program_exit.h"
 
@@ -211,10 +212,6 @@ class Voice {
   std::vector<Oscillator> oscillators_;
 };
 
-struct SndfileCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
-};
-
 int generate(const Options& o) {
   const double rate = o.rate;
   const double nyquist = rate / 2.0;
@@ -247,9 +244,11 @@ int generate(const Options& o) {
   info.samplerate = o.rate;
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(o.output.c_str(), SFM_WRITE, &info));
+  std::string problem;
+  zerbin::SndfilePtr file = zerbin::open_sound_output(o.output, info, problem);
   if (!file) {
-    return zerbin::cli::fail(kProgram, "cannot write '" + o.output + "': " + sf_strerror(nullptr));
+    return zerbin::cli::fail(kProgram,
+                             "cannot write " + zerbin::sound_output_label(o.output) + ": " + problem);
   }
 
   std::mt19937_64 random(20240611);  // fixed: the same file every time
@@ -287,12 +286,12 @@ int generate(const Options& o) {
       chunk[2 * f + 1] = to_pcm(q);
     }
     if (sf_writef_short(file.get(), chunk.data(), frames) != frames) {
-      return zerbin::cli::fail(kProgram,
-                               "cannot write '" + o.output + "': " + sf_strerror(file.get()));
+      return zerbin::cli::fail(kProgram, "cannot write " + zerbin::sound_output_label(o.output) +
+                                             ": " + sf_strerror(file.get()));
     }
   }
   if (sf_close(file.release()) != 0) {
-    return zerbin::cli::fail(kProgram, "cannot finish '" + o.output + "'");
+    return zerbin::cli::fail(kProgram, "cannot finish " + zerbin::sound_output_label(o.output));
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
@@ -88,7 +89,13 @@ int main(int argc, char** argv) {
     };
   }
 
-  QApplication app(argc, argv);
+  // Qt sees its own options only, written as it reads them.
+  std::vector<std::string> qt_args = line.qt_arguments();
+  std::vector<char*> qt_argv;
+  for (std::string& a : qt_args) qt_argv.push_back(a.data());
+  qt_argv.push_back(nullptr);
+  int qt_argc = static_cast<int>(qt_args.size());
+  QApplication app(qt_argc, qt_argv.data());
   std::unique_ptr<zerbin::TAudioIn> audio_in;
   if (options.iq_file.empty()) {
     audio_in = std::make_unique<zerbin::AlsaAudioIn>();

@@ -66,7 +66,7 @@ CommandLine& CommandLine::accept_qt_gui_options() {
     QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                               qt.takes_value ? QStringLiteral("value") : QString());
     option.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser_.addOption(option);  // one of ours of the same name wins
+    if (parser_.addOption(option)) qt_options_.push_back(qt);  // ours of the same name win
   }
   return *this;
 }
@@ -80,6 +80,7 @@ int CommandLine::parse(const std::vector<std::string>& args) {
   QStringList list;
   for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
   if (list.isEmpty()) list << q(info_.name);
+  argv0_ = list.first().toStdString();
   if (!parser_.parse(list)) return usage_error(parse_error_reason(list));
   if (parser_.isSet(QStringLiteral("help"))) {
     std::fputs(help_text().c_str(), stdout);
@@ -125,6 +126,23 @@ std::string CommandLine::parse_error_reason(const QStringList& args) const {
   if (!reason.empty() && reason.back() == '.') reason.pop_back();
   if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
   return reason;
+}
+
+std::vector<std::string> CommandLine::qt_arguments() const {
+  std::vector<std::string> args{argv0_};
+  for (const QtGuiOption& qt : qt_options_) {
+    const QString name = QString::fromLatin1(qt.name);
+    if (!parser_.optionNames().contains(name)) continue;
+    if (!qt.takes_value) {
+      args.push_back(std::string("-") + qt.name);
+      continue;
+    }
+    for (const QString& value : parser_.values(name)) {
+      args.push_back(std::string("-") + qt.name);
+      args.push_back(value.toStdString());
+    }
+  }
+  return args;
 }
 
 bool CommandLine::is_set(const std::string& long_name) const { return parser_.isSet(q(long_name)); }

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cli/qt_gui_options.h"
+
 namespace zerbin::cli {
 
 struct ProgramInfo {
@@ -62,6 +64,10 @@ class CommandLine {
   std::optional<std::string> value(const std::string& long_name) const;
   std::vector<std::string> values(const std::string& long_name) const;
   const std::vector<std::string>& positionals() const { return positionals_; }
+  // The program name and the Qt window options given, each as Qt reads it
+  // ("-platform", "offscreen"), whichever way it was written: the argv for
+  // QApplication.
+  std::vector<std::string> qt_arguments() const;
 
   // "PROGRAM: reason", the usage line and where to find help, on standard
   // error; returns kExitUsage.
@@ -81,6 +87,8 @@ class CommandLine {
   std::vector<OptionSpec> specs_;
   std::vector<Positional> expected_;
   std::vector<std::string> positionals_;
+  std::string argv0_;
+  std::vector<QtGuiOption> qt_options_;  // those let through to Qt
 };
 
 // A mode-like word compared without regard to case: "USB" == "usb".
