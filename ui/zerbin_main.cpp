@@ -2,6 +2,7 @@
 // from the default sound input and plays on the default output.
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,11 @@ int main(int argc, char** argv) {
   qt_argv.push_back(nullptr);
   int qt_argc = static_cast<int>(qt_args.size());
   QApplication app(qt_argc, qt_argv.data());
+  // The installed theme icon where there is one, else the built-in copy.
+  QIcon built_in;
+  built_in.addFile(QStringLiteral(":/icons/zerbin-64.png"));
+  built_in.addFile(QStringLiteral(":/icons/zerbin-256.png"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zerbin"), built_in));
   std::unique_ptr<zerbin::TAudioIn> audio_in;
   if (options.iq_file.empty()) {
     audio_in = std::make_unique<zerbin::AlsaAudioIn>();
