@@ -14,6 +14,7 @@
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_recorder.h"
+#include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/tform1.h"
 
 namespace {
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     };
   }
 
+  zerbin::use_whole_device_pixel_ratios();
   QApplication app(argc, argv);
   std::unique_ptr<zerbin::TAudioIn> audio_in;
   if (options.iq_file.empty()) {
