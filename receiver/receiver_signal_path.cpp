@@ -7,7 +7,7 @@
 
 #include "dsp/spectrum.h"
 #include "dsp/fir_pair.h"
-#include "receiver/int32_arith.h"
+#include "platform/numtext/int32_arith.h"
 #include "receiver/receiver.h"
 
 namespace zerbin {
@@ -55,7 +55,7 @@ std::int32_t Receiver::demod() {
   sample_i = ssb.a;
   sample_q = ssb.b;
   // -1: I - Q, the upper sideband; +1: I + Q, the lower.
-  return round_saturate_int32(state.sideband_sign * sample_q + sample_i);
+  return round_to_int(state.sideband_sign * sample_q + sample_i);
 }
 
 bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
@@ -87,7 +87,7 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
       decim_count = 0;
       std::int32_t y = demod();
       if (state.cw_mode) {
-        y = round_saturate_int32(fir_step(cw_coef, cw_line, kCwTaps, y));
+        y = round_to_int(fir_step(cw_coef, cw_line, kCwTaps, y));
       }
       // A buffer larger than the block holds (never one the receiver set
       // up) stores its first kOutputBlockSize samples and drops the rest.
