@@ -5,7 +5,7 @@
 namespace zerbin {
 
 const char* const kDemodUsage =
-    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] IN.wav OUT.wav\n"
+    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] [--signal-path NAME] IN.wav OUT.wav\n"
     "\n"
     "Demodulates an I/Q recording (stereo 16-bit PCM, I left, Q right, at the\n"
     "sample rate of ./zerbin.ini) into 8000 Hz mono audio, with the settings\n"
@@ -14,7 +14,11 @@ const char* const kDemodUsage =
     "  --mode usb|lsb|cw  the mode button pressed after start-up (default: lsb;\n"
     "                     cw keeps the lower sideband, as the button does)\n"
     "  --tune HZ          tuning offset from the band's centre, a multiple of\n"
-    "                     10 Hz within +-(sample rate / 2)\n";
+    "                     10 Hz within +-(sample rate / 2)\n"
+    "  --signal-path NAME how the signal path works, for comparing them (the\n"
+    "                     output is the same to the bit): frame (one frame at\n"
+    "                     a time), or blocks on sse2, avx2 or avx512 (default:\n"
+    "                     the widest the processor has)\n";
 
 namespace {
 
@@ -22,6 +26,15 @@ bool parse_mode(const std::string& text, DemodMode& mode) {
   if (text == "usb") mode = DemodMode::kUsb;
   else if (text == "lsb") mode = DemodMode::kLsb;
   else if (text == "cw") mode = DemodMode::kCw;
+  else return false;
+  return true;
+}
+
+bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
+  if (text == "frame") path = DemodSignalPath::kFrameByFrame;
+  else if (text == "sse2") path = DemodSignalPath::kSse2;
+  else if (text == "avx2") path = DemodSignalPath::kAvx2;
+  else if (text == "avx512") path = DemodSignalPath::kAvx512;
   else return false;
   return true;
 }
@@ -45,7 +58,7 @@ bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& opt
       options.help = true;
       return true;
     }
-    if (arg == "--mode" || arg == "--tune") {
+    if (arg == "--mode" || arg == "--tune" || arg == "--signal-path") {
       if (i + 1 >= args.size()) {
         reason = arg + " needs a value";
         return false;
@@ -54,6 +67,11 @@ bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& opt
       if (arg == "--mode") {
         if (!parse_mode(value, options.mode)) {
           reason = "--mode must be usb, lsb or cw, not '" + value + "'";
+          return false;
+        }
+      } else if (arg == "--signal-path") {
+        if (!parse_signal_path(value, options.signal_path)) {
+          reason = "--signal-path must be frame, sse2, avx2 or avx512, not '" + value + "'";
           return false;
         }
       } else {
