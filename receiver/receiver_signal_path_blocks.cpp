@@ -114,7 +114,15 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
     s.angle[j] = nco_angle_of(phase);
   }
   nco_phase = phase;
-  nco_sin_cos(s.angle.data(), s.sine.data(), s.cosine.data(), m);
+  if (advance == 0) {
+    // A phase that stands still (tuned to the centre): one angle for the
+    // whole block, so one sine and cosine serve every frame.
+    nco_sin_cos(s.angle.data(), s.sine.data(), s.cosine.data(), 1);
+    std::fill(s.sine.begin() + 1, s.sine.begin() + m, s.sine[0]);
+    std::fill(s.cosine.begin() + 1, s.cosine.begin() + m, s.cosine[0]);
+  } else {
+    nco_sin_cos(s.angle.data(), s.sine.data(), s.cosine.data(), m);
+  }
   nco_angle = s.angle[m - 1];
   nco_sin = s.sine[m - 1];
   nco_cos = s.cosine[m - 1];

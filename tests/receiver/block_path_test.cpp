@@ -28,7 +28,7 @@ struct PathCase {
   std::int32_t delay;    // trim delay, 0.1 us
   double gain;           // I gain
   double amplitude;      // of each of the two test tones
-  bool redesign;         // filters and trim redesigned, mode flipped, between buffers
+  bool redesign;         // controls worked between buffers (see work_the_controls)
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -99,8 +99,11 @@ void select(Receiver& rx, Mode mode) {
 }
 
 // What the controls do between buffers: a new SSB width and CW passband
-// (genfil), a new trim delay and gain, the other sideband, CW on or off.
+// (genfil), a new trim delay and gain, the other sideband, CW on or off,
+// and tuning to the centre (the phase then stands still where it was) or
+// away from it.
 void work_the_controls(Receiver& rx) {
+  rx.state.tune_offset = rx.state.tune_offset == 0 ? 1230 : 0;
   rx.state.ssbo = 3100;
   rx.state.cwu = 640;
   rx.state.cwo = 910;
