@@ -199,14 +199,10 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
     }
   }
 
-  // demod leaves the last frame's SSB outputs in sample_i and sample_q.
-  if (kept > 0 && first_kept + (kept - 1) * decimation == m - 1) {
-    sample_i = s.ssb_out_i[kept - 1];
-    sample_q = s.ssb_out_q[kept - 1];
-  } else {
-    sample_i = fir_last(ssb_i_coef, kSsbTaps, s.ssb_i.data(), kSsbOld + m);
-    sample_q = fir_last(ssb_q_coef, kSsbTaps, s.ssb_q.data(), kSsbOld + m);
-  }
+  // demod leaves the last frame's SSB outputs in sample_i and sample_q,
+  // whether or not that frame stores a sample.
+  sample_i = fir_last(ssb_i_coef, kSsbTaps, s.ssb_i.data(), kSsbOld + m);
+  sample_q = fir_last(ssb_q_coef, kSsbTaps, s.ssb_q.data(), kSsbOld + m);
 }
 
 }  // namespace zerbin

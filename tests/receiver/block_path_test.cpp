@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "receiver_rig.h"
@@ -75,17 +76,19 @@ void expect_same_state(const Receiver& block, const Receiver& frame, int buffer)
   EXPECT_TRUE(same_bits(block.out_samples, frame.out_samples)) << "output samples";
   EXPECT_TRUE(same_bits(block.spec_re, frame.spec_re)) << "spectrum capture, I";
   EXPECT_TRUE(same_bits(block.spec_im, frame.spec_im)) << "spectrum capture, Q";
-  EXPECT_TRUE(same_bits(block.del_i_line, frame.del_i_line)) << "del_i_line";
-  EXPECT_TRUE(same_bits(block.del_q_line, frame.del_q_line)) << "del_q_line";
-  EXPECT_TRUE(same_bits(block.ssb_i_line, frame.ssb_i_line)) << "ssb_i_line";
-  EXPECT_TRUE(same_bits(block.ssb_q_line, frame.ssb_q_line)) << "ssb_q_line";
-  EXPECT_TRUE(same_bits(block.cw_line, frame.cw_line)) << "cw_line";
+  const std::pair<const char*, FilterArray Receiver::*> lines[] = {
+      {"del_i_line", &Receiver::del_i_line}, {"del_q_line", &Receiver::del_q_line},
+      {"ssb_i_line", &Receiver::ssb_i_line}, {"ssb_q_line", &Receiver::ssb_q_line},
+      {"cw_line", &Receiver::cw_line}};
+  for (const auto& [name, line] : lines) EXPECT_TRUE(same_bits(block.*line, frame.*line)) << name;
+  const std::pair<const char*, double Receiver::*> values[] = {
+      {"nco_angle", &Receiver::nco_angle}, {"nco_sin", &Receiver::nco_sin},
+      {"nco_cos", &Receiver::nco_cos},     {"sample_i", &Receiver::sample_i},
+      {"sample_q", &Receiver::sample_q}};
+  for (const auto& [name, value] : values) {
+    EXPECT_TRUE(same_bits(block.*value, frame.*value)) << name;
+  }
   EXPECT_EQ(block.nco_phase, frame.nco_phase);
-  EXPECT_TRUE(same_bits(block.nco_angle, frame.nco_angle)) << "nco_angle";
-  EXPECT_TRUE(same_bits(block.nco_sin, frame.nco_sin)) << "nco_sin";
-  EXPECT_TRUE(same_bits(block.nco_cos, frame.nco_cos)) << "nco_cos";
-  EXPECT_TRUE(same_bits(block.sample_i, frame.sample_i)) << "sample_i";
-  EXPECT_TRUE(same_bits(block.sample_q, frame.sample_q)) << "sample_q";
   EXPECT_EQ(block.decim_count, frame.decim_count);
 }
 
