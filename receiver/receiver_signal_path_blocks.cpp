@@ -137,19 +137,15 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
   history_to_ring(s.ssb_i.data(), kSsbTaps, m, ssb_i_line);
   history_to_ring(s.ssb_q.data(), kSsbTaps, m, ssb_q_line);
 
-  // The frames that store a sample, counted as the frame loop counts them:
-  // the first one, then every decimation-th.
+  // The frames that store a sample, as the frame loop's counter picks
+  // them: the first frame whose count passes decim_limit, then every
+  // decimation-th, the counter starting again at 0 after each.
   const std::int32_t decimation = state.decim_limit < 0 ? 1 : state.decim_limit + 1;
-  std::int32_t first_kept = -1;
-  std::int32_t kept = 0;
-  for (std::int32_t j = 0; j < m; ++j) {
-    decim_count = decim_count + 1;
-    if (decim_count > state.decim_limit) {
-      decim_count = 0;
-      if (first_kept < 0) first_kept = j;
-      kept = kept + 1;
-    }
-  }
+  const std::int64_t first =
+      std::max<std::int64_t>(0, std::int64_t{state.decim_limit} - decim_count);
+  const std::int32_t first_kept = first < m ? static_cast<std::int32_t>(first) : -1;
+  const std::int32_t kept = first_kept < 0 ? 0 : (m - 1 - first_kept) / decimation + 1;
+  decim_count = kept == 0 ? decim_count + m : m - 1 - (first_kept + (kept - 1) * decimation);
 
   if (kept > 0) {
     // The SSB sums of the stored frames only. Laid out in `decimation`
