@@ -14,18 +14,14 @@ inline double round_half_even(double x) { return std::nearbyint(x); }
 
 // The same result as round_half_even, to the bit (signed zeros, NaN and
 // infinities included), without a call into the C library, for the signal
-// path's inner loops: the rounding instruction where the instruction set
-// has one (SSE4.1 and later); otherwise adding and then subtracting 2^52,
-// which rounds any smaller magnitude to a whole number, halves to even.
+// path's inner loops on plain x86-64, which has no rounding instruction:
+// adding and then subtracting 2^52 rounds any smaller magnitude to a whole
+// number, halves to even.
 inline double round_half_even_inline(double x) {
-#if defined(__SSE4_1__)
-  return __builtin_roundeven(x);
-#else
   constexpr double kTwoTo52 = 4503599627370496.0;
   const double magnitude = std::fabs(x);
   if (!(magnitude < kTwoTo52)) return x;  // already whole, or not a number
   return std::copysign((magnitude + kTwoTo52) - kTwoTo52, x);
-#endif
 }
 
 inline std::int32_t round_to_int(double x) {
