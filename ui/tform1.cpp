@@ -12,6 +12,7 @@
 #include "platform/toolkit/up_down.h"
 #include "ui/markers.h"
 #include "ui/spectrum_menu.h"
+#include "ui/tuning_input.h"
 
 namespace zerbin {
 
@@ -37,6 +38,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   spectrum_menu_ = new SpectrumMenu(spektrum_);
   receiver_ = std::make_unique<Receiver>(*this, *AudioIn1, *AudioOut1);
   connect_handlers();
+  tuning_input_ = new TuningInput(*this);
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
 }

@@ -26,6 +26,7 @@ namespace zerbin {
 class ImageControl;
 class SpectrumMenu;
 class TrackBar;
+class TuningInput;
 class UpDown;
 
 inline constexpr const char* kProgramName = "zerbin";
@@ -78,6 +79,9 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   // The spectrum picture's context menu, where the extras are switched.
   SpectrumMenu& spectrumMenu() { return *spectrum_menu_; }
 
+  // Click, wheel, typed and key tuning, and the mode keys.
+  TuningInput& tuningInput() { return *tuning_input_; }
+
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
   QFrame* Panel2 = nullptr;
@@ -124,6 +128,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
   SpectrumMenu* spectrum_menu_ = nullptr;
+  TuningInput* tuning_input_ = nullptr;
 };
 
 }  // namespace zerbin
