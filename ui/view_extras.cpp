@@ -46,8 +46,8 @@ ViewExtras::ViewExtras(TForm1& form) : QObject(&form), form_(form) {
   overlay_ = new PictureOverlay(picture);
   scale_->hide();
   waterfall_->hide();
-  // Half the picture's height holds the 32 s of lines.
-  waterfall_height_ = picture->height() / 2;
+  // A pixel row for each line: the newest line is copied, never scaled.
+  waterfall_height_ = waterfall_->sizeHint().height();
 
   QPushButton* lsb = form_.Button3;
   sideband_ = new QLabel(lsb->parentWidget());

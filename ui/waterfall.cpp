@@ -39,9 +39,6 @@ QImage Waterfall::history() const {
 
 void Waterfall::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  // Lines outnumber pixel rows: blend them rather than drop some (a short
-  // CW dot would vanish).
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const double row_height = static_cast<double>(height()) / kWaterfallLines;
   // The ring in two pieces: newest_ .. end, then 0 .. newest_ - 1.
   const int first = kWaterfallLines - newest_;

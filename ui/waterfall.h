@@ -2,9 +2,10 @@
 
 // The waterfall under the spectrum: one line per input buffer, newest at
 // the top, from the same transform the spectrum was drawn from (no second
-// transform). It keeps kWaterfallLines lines (32 s at 8 buffers a second)
-// whatever its height, and draws the passband and the tuning line over
-// them as the spectrum's markers stand.
+// transform). It keeps kWaterfallLines lines (30 s at 8 buffers a second),
+// one pixel row each at its natural height (other heights scale them), and
+// draws the passband and the tuning line over them as the spectrum's
+// markers stand.
 
 #include <QImage>
 #include <QWidget>
@@ -14,7 +15,7 @@
 
 namespace zerbin {
 
-inline constexpr int kWaterfallLines = 256;
+inline constexpr int kWaterfallLines = 240;
 
 class Waterfall : public QWidget {
  public:
@@ -26,6 +27,8 @@ class Waterfall : public QWidget {
 
   // The history as kept: kWaterfallLines rows, the newest row first.
   QImage history() const;
+
+  QSize sizeHint() const override { return {0, kWaterfallLines}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -212,6 +212,7 @@ TEST_F(ViewTest, WaterfallLinesShowTheCarrierAtItsColumnWithTheMarkersOver) {
   form->Button2->click();  // USB
   form->tunebar_->SetPosition(500);
   EXPECT_GE(kWaterfallLines / 8, 30);  // 8 lines a second: 30 s and more
+  EXPECT_EQ(extras().waterfall()->height(), kWaterfallLines);  // a row each
   feed(3013.0, 3);
   const QImage history = extras().waterfall()->history();
   const int width = history.width();
