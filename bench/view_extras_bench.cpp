@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "bench/spectrum_input.h"
 #include "dsp/spectrum.h"
 #include "platform/canvas/qimage_canvas.h"
 #include "ui/frequency_scale.h"
@@ -23,18 +24,9 @@
 namespace zerbin {
 namespace {
 
-constexpr int kPoints = 1024;
+constexpr int kPoints = bench::kSpectrumPoints;
 constexpr int kWidth = 1077;   // the picture at its design size
 constexpr int kHeight = 307;
-
-void fill_input(SpectrumArray& re, SpectrumArray& im) {
-  std::mt19937 gen(7);
-  std::normal_distribution<double> noise(0.0, 30.0);
-  for (int n = 0; n < kPoints; ++n) {
-    re[n] = 8000.0 * std::cos(0.31 * n) + 500.0 * std::cos(-1.7 * n) + noise(gen);
-    im[n] = 8000.0 * std::sin(0.31 * n) + 500.0 * std::sin(-1.7 * n) + noise(gen);
-  }
-}
 
 ReceiverState receiver_state() {
   ReceiverState receiver;
@@ -49,7 +41,7 @@ ReceiverState receiver_state() {
 
 void BM_buffer_with_every_extra(benchmark::State& state) {
   static SpectrumArray source_re, source_im, re, im;
-  fill_input(source_re, source_im);
+  bench::fill_spectrum_input(source_re, source_im);
   const ReceiverState receiver = receiver_state();
   QImageCanvas picture(kWidth, kHeight);
 
@@ -108,7 +100,7 @@ BENCHMARK(BM_picture_texts_paint)->Unit(benchmark::kMicrosecond);
 // The waterfall's part alone: one line and its painting.
 void BM_waterfall_line_and_paint(benchmark::State& state) {
   static SpectrumArray re, im;
-  fill_input(re, im);
+  bench::fill_spectrum_input(re, im);
   fft_forward(re, im, kPoints);
   const ReceiverState receiver = receiver_state();
   Waterfall waterfall(receiver, nullptr);

@@ -62,7 +62,7 @@ TuningInput::TuningInput(TForm1& form) : QObject(&form), form_(form) {
 QString TuningInput::help_text() {
   return QStringLiteral(
       "Click or drag: tune there (CW: the signal is heard at the CW passband's centre)\n"
-      "Wheel here or on the frequency: 10 Hz a notch, Shift x10, Ctrl x100\n"
+      "Wheel here or on the frequency: 10 Hz a notch, Shift 100 Hz, Ctrl 1 kHz\n"
       "Double click on the frequency or Ctrl+F: type a frequency in kHz\n"
       "U, L, C: USB, LSB, CW\n"
       "+ or =, -: 10 Hz up, down; Ctrl++ or Ctrl+=, Ctrl+-: 1 kHz up, down\n"

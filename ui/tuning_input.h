@@ -9,7 +9,7 @@
 // Mouse and keys (also in the README and the spectrum's tooltip):
 //   left click / drag on the spectrum   tune there (CW: hear it at the
 //                                       CW passband's centre)
-//   wheel over spectrum or frequency    10 Hz a notch, Shift x10, Ctrl x100
+//   wheel over spectrum or frequency    10 Hz a notch, Shift 100 Hz, Ctrl 1 kHz
 //   double click frequency, Ctrl+F      type a frequency in kHz
 //   U, L, C                             USB, LSB, CW
 //   + or =, -                           10 Hz up, down

@@ -50,27 +50,6 @@ class TuningTest : public WindowTest {
                       Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(target, &event);
   }
-
-  // A steady carrier at `hz` from the band's centre (I cos, Q sin: a
-  // positive frequency), through the receiver's own input handler.
-  void feed_carrier(double hz, double amplitude, int buffers) {
-    const int rate = state().sample_rate;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rate / 8) * 4);
-    for (int b = 0; b < buffers; ++b) {
-      for (int n = 0; n < rate / 8; ++n) {
-        const double t = 2.0 * M_PI * hz * (b * (rate / 8) + n) / rate;
-        const auto put = [&](int at, double value) {
-          const auto v = static_cast<std::int16_t>(std::lround(value));
-          bytes[at] = static_cast<std::uint8_t>(v & 0xff);
-          bytes[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
-        };
-        put(4 * n, amplitude * std::cos(t));
-        put(4 * n + 2, amplitude * std::sin(t));
-      }
-      std::int32_t size = static_cast<std::int32_t>(bytes.size());
-      form->receiver().AudioIn1BufferFilled(bytes.data(), size);
-    }
-  }
 };
 
 // --- click to tune ------------------------------------------------------------

@@ -59,27 +59,7 @@ class ViewTest : public WindowTest {
     QCoreApplication::sendEvent(form->spektrum_, &move);
   }
 
-  // Buffers with a carrier at `hz` and a little deterministic noise.
-  void feed(double hz, int buffers) {
-    const int rate = state().sample_rate;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rate / 8) * 4);
-    std::uint32_t noise = 12345;
-    for (int b = 0; b < buffers; ++b) {
-      for (int n = 0; n < rate / 8; ++n) {
-        const double t = 2.0 * M_PI * hz * (b * (rate / 8) + n) / rate;
-        for (int channel = 0; channel < 2; ++channel) {
-          noise = noise * 1664525u + 1013904223u;
-          const double hiss = static_cast<double>(noise >> 24) - 128.0;
-          const double value = 2000.0 * (channel == 0 ? std::cos(t) : std::sin(t)) + hiss;
-          const auto v = static_cast<std::int16_t>(std::lround(value));
-          bytes[4 * n + 2 * channel] = static_cast<std::uint8_t>(v & 0xff);
-          bytes[4 * n + 2 * channel + 1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
-        }
-      }
-      std::int32_t size = static_cast<std::int32_t>(bytes.size());
-      form->receiver().AudioIn1BufferFilled(bytes.data(), size);
-    }
-  }
+  void feed(double hz, int buffers) { feed_carrier(hz, 2000.0, buffers, true); }
 
   // Every widget of the window with its place, by its path of class names.
   std::map<QWidget*, QRect> geometries() {
