@@ -72,6 +72,7 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
                   kSpectrumWholeBand);
   }
   window_.display_fil();
+  window_.spectrum_drawn();
   return true;
 }
 
