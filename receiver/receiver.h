@@ -13,6 +13,7 @@
 #include "dsp/fft.h"
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
+#include "receiver/capture_tap.h"
 #include "receiver/receiver_state.h"
 #include "receiver/window_controls.h"
 
@@ -88,6 +89,10 @@ class Receiver {
 
   // The settings file in memory; created by the first start-up.
   std::unique_ptr<TStringList> settings;
+
+  // Told about every input buffer once it is processed (the image
+  // rejection measurement); none by default.
+  CaptureTap* capture_tap = nullptr;
 
  private:
   ReceiverWindow& window_;

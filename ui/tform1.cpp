@@ -12,6 +12,7 @@
 #include "platform/toolkit/up_down.h"
 #include "ui/markers.h"
 #include "ui/spectrum_menu.h"
+#include "ui/trim_extras.h"
 
 namespace zerbin {
 
@@ -39,6 +40,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   connect_handlers();
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
+  trim_extras_ = std::make_unique<TrimExtras>(*this);
 }
 
 TForm1::~TForm1() = default;

@@ -25,6 +25,7 @@ namespace zerbin {
 
 class ImageControl;
 class SpectrumMenu;
+class TrimExtras;
 class TrackBar;
 class UpDown;
 
@@ -78,6 +79,9 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   // The spectrum picture's context menu, where the extras are switched.
   SpectrumMenu& spectrumMenu() { return *spectrum_menu_; }
 
+  // The trim panel's image rejection readout and one-click trim.
+  TrimExtras& trimExtras() { return *trim_extras_; }
+
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
   QFrame* Panel2 = nullptr;
@@ -124,6 +128,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
   SpectrumMenu* spectrum_menu_ = nullptr;
+  std::unique_ptr<TrimExtras> trim_extras_;  // gone before the receiver
 };
 
 }  // namespace zerbin
