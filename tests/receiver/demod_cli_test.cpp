@@ -1,11 +1,8 @@
 // zerbin-demod as the user runs it: a process started on files in a fresh
 // folder, with input made by zerbin-iqgen or written here.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -15,47 +12,11 @@
 #include "receiver/headless_window.h"
 #include "receiver/null_audio.h"
 #include "receiver/receiver.h"
+#include "child_process.h"
 #include "receiver_rig.h"
 
 namespace zerbin::test {
 namespace {
-
-struct ProcessResult {
-  bool exited = false;
-  int exit_code = -1;
-  std::string err;
-};
-
-// Runs the program with the arguments; standard output is discarded,
-// standard error captured.
-ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDERR_FILENO);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
-    close(pipe_fds[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  ProcessResult result;
-  char chunk[512];
-  ssize_t got;
-  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.err.append(chunk, got);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exited = WIFEXITED(status);
-  result.exit_code = result.exited ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 ProcessResult demod(const std::vector<std::string>& args) { return run(ZERBIN_DEMOD, args); }
 
