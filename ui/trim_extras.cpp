@@ -104,7 +104,10 @@ void TrimExtras::set_enabled(bool on) {
 }
 
 bool TrimExtras::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == form_.trimpan && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+  // ShowToParent and HideToParent come whether or not the window itself is
+  // on screen yet.
+  if (watched == form_.trimpan &&
+      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
     follow_panel();
   }
   return false;

@@ -5,68 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "receiver/iq_balance_monitor.h"
 #include "receiver/trim_search.h"
 #include "receiver_rig.h"
+#include "tests/support/iq_imbalance.h"
 
 namespace zerbin::test {
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586476925;
-
-struct ToneSpec {
-  double hz;
-  double amplitude;  // fraction of full scale
-};
-
-// I/Q with I louder by gain_db and sampled skew_us after Q; a little
-// Gaussian noise on both (about 3 units RMS) so the noise floor is real.
-std::vector<std::int16_t> imbalanced(int rate, double seconds, const std::vector<ToneSpec>& tones,
-                                     double gain_db, double skew_us) {
-  const double g = std::pow(10.0, gain_db / 20.0);
-  const double skew = skew_us * 1e-6;
-  std::mt19937 random(7);
-  std::normal_distribution<double> noise(0.0, 3.0);
-  const auto frames = static_cast<int>(rate * seconds);
-  std::vector<std::int16_t> out;
-  out.reserve(2 * static_cast<std::size_t>(frames));
-  for (int n = 0; n < frames; ++n) {
-    const double t = static_cast<double>(n) / rate;
-    double i = noise(random), q = noise(random);
-    for (const ToneSpec& tone : tones) {
-      const double a = tone.amplitude * 32767.0;
-      i += a * g * std::cos(kTwoPi * tone.hz * (t - skew));
-      q += a * std::sin(kTwoPi * tone.hz * t);
-    }
-    out.push_back(static_cast<std::int16_t>(std::lround(i)));
-    out.push_back(static_cast<std::int16_t>(std::lround(q)));
-  }
-  return out;
-}
-
-// The rejection of a tone at hz with this imbalance, from the algebra of
-// g cos(wt + theta) + j sin(wt): (g^2 + 2g cos theta + 1) / (g^2 - 2g cos theta + 1).
-double expected_rejection_db(double hz, double gain_db, double skew_us) {
-  const double g = std::pow(10.0, gain_db / 20.0);
-  const double theta = -kTwoPi * hz * skew_us * 1e-6;
-  return 10.0 * std::log10((g * g + 2 * g * std::cos(theta) + 1) /
-                           (g * g - 2 * g * std::cos(theta) + 1));
-}
-
-std::vector<std::uint8_t> to_bytes(const std::int16_t* samples, std::size_t count) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(count * 2);
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto u = static_cast<std::uint16_t>(samples[k]);
-    bytes.push_back(static_cast<std::uint8_t>(u & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(u >> 8));
-  }
-  return bytes;
-}
 
 // The receiver started at `rate` with the monitor on its capture.
 class BalanceRig {
@@ -81,7 +29,7 @@ class BalanceRig {
   void play(const std::vector<std::int16_t>& iq) {
     const std::size_t per_buffer = 2 * static_cast<std::size_t>(rig.rx.state.sample_rate / 8);
     for (std::size_t s = 0; s + per_buffer <= iq.size(); s += per_buffer) {
-      std::vector<std::uint8_t> bytes = to_bytes(iq.data() + s, per_buffer);
+      std::vector<std::uint8_t> bytes = sample_bytes(iq.data() + s, per_buffer);
       feed(rig.rx, bytes);
     }
   }
@@ -121,7 +69,7 @@ class ImbalanceTable : public TempFolderTest, public ::testing::WithParamInterfa
 TEST_P(ImbalanceTable, MeasuresThenTrimsPastSixtyDb) {
   const BalanceCase c = GetParam();
   constexpr double kToneHz = 3000.0;
-  const std::vector<std::int16_t> iq = imbalanced(c.rate, 1.25, {{kToneHz, 0.3}}, c.gain_db, c.skew_us);
+  const std::vector<std::int16_t> iq = imbalanced_iq(c.rate, 1.25, {{kToneHz, 0.3}}, c.gain_db, c.skew_us);
   BalanceRig rx(c.rate);
   rx.play(iq);
 
@@ -172,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Synthetic, ImbalanceTable, ::testing::ValuesIn(table())
 class ImageEdgeCases : public TempFolderTest {};
 
 TEST_F(ImageEdgeCases, NoSignalIsReportedAndTheSearchMovesNothing) {
-  const std::vector<std::int16_t> iq = imbalanced(48000, 1.0, {}, 1.0, 5.0);
+  const std::vector<std::int16_t> iq = imbalanced_iq(48000, 1.0, {}, 1.0, 5.0);
   BalanceRig rx(48000);
   rx.play(iq);
   EXPECT_EQ(rx.monitor.latest().status, ImageStatus::kNoSignal);
@@ -187,7 +135,7 @@ TEST_F(ImageEdgeCases, NoSignalIsReportedAndTheSearchMovesNothing) {
 
 TEST_F(ImageEdgeCases, AStrongSignalNearTheCentreAloneIsNotMeasured) {
   // 100 Hz from the centre: the signal and its image share the same bins.
-  const std::vector<std::int16_t> iq = imbalanced(48000, 1.0, {{100.0, 0.5}}, 1.0, 5.0);
+  const std::vector<std::int16_t> iq = imbalanced_iq(48000, 1.0, {{100.0, 0.5}}, 1.0, 5.0);
   BalanceRig rx(48000);
   rx.play(iq);
   EXPECT_EQ(rx.monitor.latest().status, ImageStatus::kNoSignal);
@@ -195,7 +143,7 @@ TEST_F(ImageEdgeCases, AStrongSignalNearTheCentreAloneIsNotMeasured) {
 
 TEST_F(ImageEdgeCases, AStrongSignalNearTheCentreDoesNotHideOneFurtherOut) {
   const std::vector<std::int16_t> iq =
-      imbalanced(48000, 1.0, {{100.0, 0.5}, {-5000.0, 0.05}}, 1.0, 5.0);
+      imbalanced_iq(48000, 1.0, {{100.0, 0.5}, {-5000.0, 0.05}}, 1.0, 5.0);
   BalanceRig rx(48000);
   rx.play(iq);
   const ImageMeasurement m = rx.monitor.latest();
@@ -205,12 +153,12 @@ TEST_F(ImageEdgeCases, AStrongSignalNearTheCentreDoesNotHideOneFurtherOut) {
 }
 
 TEST_F(ImageEdgeCases, TheAverageStartsAgainWhenTheTrimChanges) {
-  const std::vector<std::int16_t> iq = imbalanced(48000, 1.0, {{3000.0, 0.3}}, 1.0, 5.0);
+  const std::vector<std::int16_t> iq = imbalanced_iq(48000, 1.0, {{3000.0, 0.3}}, 1.0, 5.0);
   BalanceRig rx(48000);
   rx.play(iq);
   EXPECT_EQ(rx.monitor.averaged_buffers(), kBalanceAverageBuffers);
   rx.set_trim({8913, 50});
-  std::vector<std::uint8_t> one = to_bytes(iq.data(), 2 * 6000);
+  std::vector<std::uint8_t> one = sample_bytes(iq.data(), 2 * 6000);
   feed(rx.rig.rx, one);
   EXPECT_EQ(rx.monitor.averaged_buffers(), 1);
 }
@@ -218,7 +166,7 @@ TEST_F(ImageEdgeCases, TheAverageStartsAgainWhenTheTrimChanges) {
 // The goal's recording: 1 dB of gain error and 5 us of skew on a tone at
 // +3 kHz, about 23 dB untrimmed.
 TEST_F(ImageEdgeCases, GoalRecordingReachesSixtyDb) {
-  const std::vector<std::int16_t> iq = imbalanced(48000, 1.25, {{3000.0, 0.3}}, 1.0, 5.0);
+  const std::vector<std::int16_t> iq = imbalanced_iq(48000, 1.25, {{3000.0, 0.3}}, 1.0, 5.0);
   BalanceRig rx(48000);
   rx.play(iq);
   EXPECT_NEAR(rx.monitor.latest().rejection_db, 22.6, 1.5);
