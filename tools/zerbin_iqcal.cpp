@@ -4,8 +4,6 @@
 // zerbin.ini, searches the best gain and skew slider positions, and with
 // --save writes them to zerbin.ini through the receiver's settings writer.
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <sndfile.h>
 
 #include <cstdio>
@@ -15,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sound_file.h"
 #include "platform/audio/wav_check.h"
+#include "platform/cli/command_line.h"
+#include "platform/cli/program_exit.h"
 #include "platform/errors/app_error.h"
 #include "platform/numtext/numtext.h"
 #include "receiver/headless_window.h"
@@ -25,29 +26,22 @@
 
 namespace {
 
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "zerbin-iqcal";
 
 // Blocks of the recording measured: about 0.7 s at 48000 Hz.
 constexpr std::int32_t kRecordingBlocks = 32;
 
-int report(const std::string& message) {
-  std::cerr << kProgram << ": " << zerbin::error_display_text(message) << "\n";
-  return kExitError;
-}
+int report(const std::string& message) { return zerbin::cli::fail(kProgram, message); }
 
-struct SndfileCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
-};
-
-// The recording's first frames, as many as the measurement takes.
+// The recording's first frames, as many as the measurement takes, as the
+// receiver reads any recording: 16-bit values by the one conversion rule.
 std::vector<std::int16_t> read_start(const std::string& path, std::int32_t frames) {
   SF_INFO info{};
-  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) throw zerbin::AppError("Cannot read '" + path + "': " + sf_strerror(nullptr));
+  std::string problem;
+  zerbin::SndfilePtr file = zerbin::open_sound_input(path, info, problem);
+  if (!file) throw zerbin::AppError("Cannot read " + zerbin::sound_input_label(path) + ": " + problem);
   std::vector<std::int16_t> samples(2 * static_cast<std::size_t>(frames));
-  const sf_count_t got = sf_readf_short(file.get(), samples.data(), frames);
+  const sf_count_t got = zerbin::read_pcm16_frames(file.get(), info.format, 2, samples.data(), frames);
   samples.resize(2 * static_cast<std::size_t>(got > 0 ? got : 0));
   return samples;
 }
@@ -128,37 +122,19 @@ int run(const std::string& path, bool save) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName(kProgram);
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Measures the image rejection of an I/Q recording (stereo 16-bit WAV, I left,\n"
-      "Q right, at the sample rate of zerbin.ini) with the trim of zerbin.ini,\n"
-      "and finds the gain and skew that reject the image best.");
-  parser.addHelpOption();
-  parser.addOption({"save", "Write the best gain and delay to zerbin.ini."});
-  parser.addPositionalArgument("IN.wav", "The I/Q recording.");
-  if (!parser.parse(QCoreApplication::arguments())) {
-    std::cerr << kProgram << ": " << parser.errorText().toStdString() << "\n\n"
-              << parser.helpText().toStdString();
-    return kExitUsage;
-  }
-  if (parser.isSet("help")) {
-    std::cout << parser.helpText().toStdString();
-    return 0;
-  }
-  const QStringList inputs = parser.positionalArguments();
-  if (inputs.size() != 1) {
-    std::cerr << kProgram << ": "
-              << (inputs.isEmpty() ? "no recording given" : "only one recording at a time")
-              << "\n\n"
-              << parser.helpText().toStdString();
-    return kExitUsage;
+  zerbin::cli::CommandLine line(
+      {kProgram, "[OPTION]... IN.wav",
+       "Measures the image rejection of an I/Q recording (stereo, I left, Q right, at the "
+       "sample rate of zerbin.ini in the current folder) with the trim of zerbin.ini, and "
+       "finds the gain and skew that reject the image best."});
+  line.option({"", "save", "", "write the best gain and delay to zerbin.ini", ""});
+  line.positional("IN.wav", "the I/Q recording");
+  if (const int status = line.parse(argc, argv); status != zerbin::cli::CommandLine::kRun) {
+    return status;
   }
   try {
-    return run(inputs.front().toStdString(), parser.isSet("save"));
+    return run(line.positionals()[0], line.is_set("save"));
   } catch (const std::exception& error) {
-    return report(error.what());
+    return zerbin::cli::fail(kProgram, error.what());
   }
 }

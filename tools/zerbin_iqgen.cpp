@@ -14,37 +14,40 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sound_file.h"
+#include "platform/cli/command_line.h"
+#include "platform/cli/program_exit.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925;
-constexpr const char* kUsage =
-    "usage: zerbin-iqgen [--rate HZ] [--seconds S] [--tone OFFSET_HZ[:AMPLITUDE]]...\n"
-    "                    [--noise AMPLITUDE] [--demo] [--gain-error DB]\n"
-    "                    [--skew US] [--phase-error DEG] OUT.wav\n"
-    "\n"
-    "Writes a stereo 16-bit WAV file of I (left) and Q (right) samples.\n"
-    "\n"
-    "  --rate HZ        sample rate (default 48000)\n"
-    "  --seconds S      length (default 10; 30 with --demo)\n"
-    "  --tone F[:A]     a complex tone exp(j 2 pi F t) at F Hz from the band's\n"
-    "                   centre (negative: below it), amplitude A as a fraction\n"
-    "                   of full scale (default 0.5); may be repeated\n"
-    "  --noise A        white noise of RMS A (fraction of full scale) on I and Q\n"
-    "  --demo           a small scene, on top of any tones given:\n"
-    "                     SSB-like voice in the lower sideband with its carrier\n"
-    "                       at the band's centre (heard at start-up, LSB, tune 0)\n"
-    "                     CW 'CQ CQ TEST' at 18 wpm on +3000 Hz\n"
-    "                     CW 'TEST DE ZERBIN' at 25 wpm on -9000 Hz\n"
-    "                     CW 'VVV' at 12 wpm on +7000 Hz\n"
-    "                     faint noise (RMS 0.002)\n"
-    "                   signals beyond half the sample rate are left out\n"
-    "  --gain-error DB  I is this many dB louder than Q (default 0)\n"
-    "  --skew US        I is sampled this many microseconds after Q\n"
-    "                   (default 0; negative: before)\n"
-    "  --phase-error DEG  I's phase is off by this many degrees at every\n"
-    "                   frequency (default 0)\n"
-    "                   The imbalance acts on the tones and the demo's signals,\n"
-    "                   not on the noise.\n";
+constexpr const char* kProgram = "zerbin-iqgen";
+
+void declare_options(zerbin::cli::CommandLine& line) {
+  line.option({"r", "rate", "HZ", "sample rate", "48000"});
+  line.option({"s", "seconds", "S", "length, 0 to 86400", "10; 30 with --demo"});
+  line.option({"t", "tone", "F[:A]",
+               "a complex tone exp(j 2 pi F t) at F Hz from the band's centre (negative: "
+               "below it), amplitude A as a fraction of full scale (default A: 0.5); may "
+               "be repeated",
+               "none"});
+  line.option({"n", "noise", "A", "white noise of RMS A (fraction of full scale) on I and Q",
+               "0; 0.002 with --demo"});
+  line.option({"d", "demo", "",
+               "a small scene, on top of any tones given: an SSB-like voice in the lower "
+               "sideband with its carrier at the band's centre (heard at start-up, LSB, "
+               "tune 0); CW 'CQ CQ TEST' at 18 wpm on +3000 Hz; CW 'TEST DE ZERBIN' at "
+               "25 wpm on -9000 Hz; CW 'VVV' at 12 wpm on +7000 Hz; faint noise (RMS "
+               "0.002). Signals beyond half the sample rate are left out",
+               ""});
+  line.option({"g", "gain-error", "DB", "I is this many dB louder than Q (negative: softer)", "0"});
+  line.option({"k", "skew", "US",
+               "I is sampled this many microseconds after Q (negative: before)", "0"});
+  line.option({"p", "phase-error", "DEG", "I's phase is off by this many degrees at every frequency",
+               "0"});
+  line.positional("OUT.wav", "the recording written; - writes standard output (which must "
+                             "then be a file: WAV cannot be written to a pipe)");
+}
 
 // Moves towards 0 or 1 by at most one step per sample, so keying and
 // syllables start and stop in a few milliseconds without clicks.
@@ -130,7 +133,8 @@ struct CwSignal {
 };
 
 // A sound card's imperfect I/Q: I scaled by gain, shifted in time by skew
-// seconds and in phase by phase radians against Q.
+// seconds and in phase by phase radians against Q. It acts on the tones
+// and the demo's signals, not on the noise.
 struct Imbalance {
   double gain = 1.0;
   double skew = 0.0;
@@ -163,77 +167,51 @@ bool parse_double(const std::string& text, double& value) {
   }
 }
 
-bool parse_options(int argc, char** argv, Options& o, std::string& reason) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        reason = arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--rate") {
-      if (!value(v)) return false;
-      double r = 0;
-      if (!parse_double(v, r) || r < 1 || r > 384000 || r != std::floor(r)) {
-        reason = "--rate needs a whole number of Hz, not '" + v + "'";
-        return false;
-      }
-      o.rate = static_cast<int>(r);
-    } else if (arg == "--seconds") {
-      if (!value(v)) return false;
-      if (!parse_double(v, o.seconds) || o.seconds < 0 || o.seconds > 86400) {
-        reason = "--seconds needs a length from 0 to 86400, not '" + v + "'";
-        return false;
-      }
-    } else if (arg == "--tone") {
-      if (!value(v)) return false;
-      Tone t{0.0, 0.5};
-      const auto colon = v.find(':');
-      const bool ok = parse_double(v.substr(0, colon), t.offset) &&
-                      (colon == std::string::npos || parse_double(v.substr(colon + 1), t.amplitude));
-      if (!ok) {
-        reason = "--tone needs OFFSET_HZ or OFFSET_HZ:AMPLITUDE, not '" + v + "'";
-        return false;
-      }
-      o.tones.push_back(t);
-    } else if (arg == "--noise") {
-      if (!value(v)) return false;
-      if (!parse_double(v, o.noise) || o.noise < 0) {
-        reason = "--noise needs an RMS amplitude of 0 or more, not '" + v + "'";
-        return false;
-      }
-    } else if (arg == "--gain-error" || arg == "--skew" || arg == "--phase-error") {
-      if (!value(v)) return false;
-      double x = 0.0;
-      if (!parse_double(v, x) || std::abs(x) > 1000.0) {
-        reason = arg + " needs a number from -1000 to 1000, not '" + v + "'";
-        return false;
-      }
-      if (arg == "--gain-error") o.imbalance.gain = std::pow(10.0, x / 20.0);
-      if (arg == "--skew") o.imbalance.skew = x * 1e-6;
-      if (arg == "--phase-error") o.imbalance.phase = x * kTwoPi / 360.0;
-    } else if (arg == "--demo") {
-      o.demo = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      reason = "unknown option '" + arg + "'";
-      return false;
-    } else if (o.output.empty()) {
-      o.output = arg;
-    } else {
-      reason = "only one output file";
-      return false;
+// Reads the parsed options; a usage error gives its exit status.
+int read_options(const zerbin::cli::CommandLine& line, Options& o) {
+  if (const auto v = line.value("rate")) {
+    double r = 0;
+    if (!parse_double(*v, r) || r < 1 || r > 384000 || r != std::floor(r)) {
+      return line.usage_error("--rate needs a whole number of Hz, not '" + *v + "'");
+    }
+    o.rate = static_cast<int>(r);
+  }
+  if (const auto v = line.value("seconds")) {
+    if (!parse_double(*v, o.seconds) || o.seconds < 0 || o.seconds > 86400) {
+      return line.usage_error("--seconds needs a length from 0 to 86400, not '" + *v + "'");
     }
   }
-  if (o.output.empty()) {
-    reason = "no output file given";
-    return false;
+  for (const std::string& v : line.values("tone")) {
+    Tone t{0.0, 0.5};
+    const auto colon = v.find(':');
+    const bool ok = parse_double(v.substr(0, colon), t.offset) &&
+                    (colon == std::string::npos || parse_double(v.substr(colon + 1), t.amplitude));
+    if (!ok) {
+      return line.usage_error("--tone needs OFFSET_HZ or OFFSET_HZ:AMPLITUDE, not '" + v + "'");
+    }
+    o.tones.push_back(t);
   }
+  if (const auto v = line.value("noise")) {
+    if (!parse_double(*v, o.noise) || o.noise < 0) {
+      return line.usage_error("--noise needs an RMS amplitude of 0 or more, not '" + *v + "'");
+    }
+  }
+  for (const char* name : {"gain-error", "skew", "phase-error"}) {
+    const auto v = line.value(name);
+    if (!v) continue;
+    double x = 0.0;
+    if (!parse_double(*v, x) || std::abs(x) > 1000.0) {
+      return line.usage_error(std::string("--") + name + " needs a number from -1000 to 1000, not '" +
+                              *v + "'");
+    }
+    if (std::string(name) == "gain-error") o.imbalance.gain = std::pow(10.0, x / 20.0);
+    if (std::string(name) == "skew") o.imbalance.skew = x * 1e-6;
+    if (std::string(name) == "phase-error") o.imbalance.phase = x * kTwoPi / 360.0;
+  }
+  o.demo = line.is_set("demo");
+  o.output = line.positionals()[0];
   if (o.seconds < 0) o.seconds = o.demo ? 30.0 : 10.0;
-  return true;
+  return zerbin::cli::CommandLine::kRun;
 }
 
 // The SSB-like voice: harmonics of a gliding 150 Hz fundamental, in
@@ -264,10 +242,6 @@ class Voice {
   double carrier_, amplitude_, rate_;
   Envelope envelope_;
   std::vector<Oscillator> oscillators_;
-};
-
-struct SndfileCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
 };
 
 int generate(const Options& o) {
@@ -302,11 +276,11 @@ int generate(const Options& o) {
   info.samplerate = o.rate;
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(o.output.c_str(), SFM_WRITE, &info));
+  std::string problem;
+  zerbin::SndfilePtr file = zerbin::open_sound_output(o.output, info, problem);
   if (!file) {
-    std::cerr << "zerbin-iqgen: cannot write '" << o.output << "': " << sf_strerror(nullptr)
-              << "\n";
-    return 1;
+    return zerbin::cli::fail(kProgram,
+                             "cannot write " + zerbin::sound_output_label(o.output) + ": " + problem);
   }
 
   std::mt19937_64 random(20240611);  // fixed: the same file every time
@@ -340,14 +314,12 @@ int generate(const Options& o) {
       chunk[2 * f + 1] = to_pcm(q);
     }
     if (sf_writef_short(file.get(), chunk.data(), frames) != frames) {
-      std::cerr << "zerbin-iqgen: cannot write '" << o.output
-                << "': " << sf_strerror(file.get()) << "\n";
-      return 1;
+      return zerbin::cli::fail(kProgram, "cannot write " + zerbin::sound_output_label(o.output) +
+                                             ": " + sf_strerror(file.get()));
     }
   }
   if (sf_close(file.release()) != 0) {
-    std::cerr << "zerbin-iqgen: cannot finish '" << o.output << "'\n";
-    return 1;
+    return zerbin::cli::fail(kProgram, "cannot finish " + zerbin::sound_output_label(o.output));
   }
   return 0;
 }
@@ -355,18 +327,16 @@ int generate(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-  }
+  zerbin::cli::CommandLine line({kProgram, "[OPTION]... OUT.wav",
+                                 "Writes a stereo 16-bit WAV file of I (left) and Q (right) "
+                                 "samples."});
+  declare_options(line);
   Options options;
-  std::string reason;
-  if (!parse_options(argc, argv, options, reason)) {
-    std::cerr << "zerbin-iqgen: " << reason << "\n\n" << kUsage;
-    return 2;
+  if (const int status = line.parse(argc, argv); status != zerbin::cli::CommandLine::kRun) {
+    return status;
+  }
+  if (const int status = read_options(line, options); status != zerbin::cli::CommandLine::kRun) {
+    return status;
   }
   return generate(options);
 }

@@ -17,7 +17,16 @@
 namespace zerbin::test {
 namespace {
 
-ProcessResult iqcal(const std::vector<std::string>& args) { return run(ZERBIN_IQCAL, args); }
+// What zerbin-iqcal printed on standard output comes with its result.
+struct IqcalRun : ProcessResult {
+  std::string out;
+};
+
+IqcalRun iqcal(const std::vector<std::string>& args) {
+  IqcalRun r{run(ZERBIN_IQCAL, args, {"/dev/null", "iqcal-out.txt"}), {}};
+  r.out = read_file("iqcal-out.txt");
+  return r;
+}
 
 void iqgen(const std::vector<std::string>& args) {
   const ProcessResult r = run(ZERBIN_IQGEN, args);
@@ -60,7 +69,7 @@ TEST_F(IqcalCli, SaveReachesSixtyDbHeardThroughTheReceiver) {
   EXPECT_NEAR(before, 22.6, 1.5);
 
   const std::string ini_before = read_file("zerbin.ini");
-  const ProcessResult look = iqcal({"goal.wav"});
+  const IqcalRun look = iqcal({"goal.wav"});
   ASSERT_EQ(look.exit_code, 0) << look.err;
   EXPECT_NE(look.out.find("Signal at +3.0 kHz"), std::string::npos) << look.out;
   EXPECT_NE(look.out.find("current trim (gain 1, delay 0us): 22.6 dB"), std::string::npos)
@@ -68,7 +77,7 @@ TEST_F(IqcalCli, SaveReachesSixtyDbHeardThroughTheReceiver) {
   EXPECT_NE(look.out.find("Best trim: gain 0.8913, delay 5us"), std::string::npos) << look.out;
   EXPECT_EQ(read_file("zerbin.ini"), ini_before) << "nothing is written without --save";
 
-  const ProcessResult save = iqcal({"--save", "goal.wav"});
+  const IqcalRun save = iqcal({"--save", "goal.wav"});
   ASSERT_EQ(save.exit_code, 0) << save.err;
   Settings saved = with(default_settings(), "samplefrequenz", "48000");
   saved = with(with(saved, "delay", "50"), "gain", "0.8913");
@@ -80,7 +89,7 @@ TEST_F(IqcalCli, SaveReachesSixtyDbHeardThroughTheReceiver) {
               before, after);
 
   // Measured again from the saved trim, the image is gone into the noise.
-  const ProcessResult again = iqcal({"goal.wav"});
+  const IqcalRun again = iqcal({"goal.wav"});
   EXPECT_NE(again.out.find("current trim (gain 0.8913, delay 5us): more than"), std::string::npos)
       << again.out;
 }
@@ -88,7 +97,7 @@ TEST_F(IqcalCli, SaveReachesSixtyDbHeardThroughTheReceiver) {
 TEST_F(IqcalCli, NoSignalIsSaidAndNothingIsSaved) {
   iqgen({"--rate", "48000", "--seconds", "1", "--noise", "0.01", "noise.wav"});
   const std::string ini_before = read_file("zerbin.ini");
-  const ProcessResult r = iqcal({"--save", "noise.wav"});
+  const IqcalRun r = iqcal({"--save", "noise.wav"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("no signal strong enough"), std::string::npos) << r.err;
   EXPECT_EQ(read_file("zerbin.ini"), ini_before);
@@ -96,7 +105,7 @@ TEST_F(IqcalCli, NoSignalIsSaidAndNothingIsSaved) {
 
 TEST_F(IqcalCli, ARecordingAtAnotherRateIsRefused) {
   iqgen({"--rate", "16000", "--seconds", "1", "--tone", "3000", "slow.wav"});
-  const ProcessResult r = iqcal({"slow.wav"});
+  const IqcalRun r = iqcal({"slow.wav"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("16000"), std::string::npos) << r.err;
 }
@@ -105,7 +114,7 @@ TEST_F(IqcalCli, BadUsageExitsWithTwo) {
   EXPECT_EQ(iqcal({}).exit_code, 2);
   EXPECT_EQ(iqcal({"a.wav", "b.wav"}).exit_code, 2);
   EXPECT_EQ(iqcal({"--frobnicate", "a.wav"}).exit_code, 2);
-  const ProcessResult help = iqcal({"--help"});
+  const IqcalRun help = iqcal({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("--save"), std::string::npos);
 }
@@ -113,7 +122,7 @@ TEST_F(IqcalCli, BadUsageExitsWithTwo) {
 TEST_F(IqcalCli, AFailedStartUpIsReported) {
   write_file("zerbin.ini", ini_text(with(default_settings(), "gain", nullptr)));
   iqgen({"--rate", "32000", "--seconds", "1", "--tone", "3000", "in.wav"});
-  const ProcessResult r = iqcal({"in.wav"});
+  const IqcalRun r = iqcal({"in.wav"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(r.err.empty());
 }
