@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -21,17 +20,12 @@
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_file_audio_out.h"
 #include "platform/toolkit/track_bar.h"
+#include "tests/support/test_signals.h"
 #include "ui/tform1.h"
 #include "ui/trim_extras.h"
 
 namespace zerbin {
 namespace {
-
-void run_for(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 TEST(TrimScreenshot, TheReadoutShowsTheImageAndOneClickRemovesIt) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zerbin-trim-shot";
@@ -57,7 +51,7 @@ TEST(TrimScreenshot, TheReadoutShowsTheImageAndOneClickRemovesIt) {
   form.Button2->click();           // USB, tuned to hear the tone
   form.tunebar_->SetPosition(200); // +2000 Hz: the tone at 1000 Hz
   form.trimming->trigger();
-  run_for(1800);  // a second of input averaged, the readout refreshed
+  test::run_for(1800);  // a second of input averaged, the readout refreshed
 
   TrimExtras& extras = form.trimExtras();
   EXPECT_EQ(extras.readout()->text(), "Image rejection 23 dB at +3.0 kHz");
@@ -77,16 +71,10 @@ TEST(TrimScreenshot, TheReadoutShowsTheImageAndOneClickRemovesIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !extras.searching(); }, 5000));
   EXPECT_EQ(form.kfbar_->Position(), 8913);
   EXPECT_EQ(form.delbar_->Position(), 50);
-  run_for(2000);
+  test::run_for(2000);
   EXPECT_TRUE(extras.readout()->text().startsWith("Image rejection > "))
       << extras.readout()->text().toStdString();
 }
 
 }  // namespace
 }  // namespace zerbin
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
