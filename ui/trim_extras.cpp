@@ -79,6 +79,8 @@ void TrimExtras::build_widgets() {
   trim_button_->setGeometry(s.rect(224, 4, 53, 21));
   trim_button_->setToolTip("Find the gain and skew that reject the image best on the signal now present");
   connect(trim_button_, &QPushButton::clicked, this, [this] { start_trim(); });
+  // In the tab order right after the panel's own SAVE.
+  QWidget::setTabOrder(form_.trbt, trim_button_);
 
   readout_timer_ = new QTimer(this);
   readout_timer_->setInterval(kReadoutIntervalMs);
@@ -135,9 +137,9 @@ void TrimExtras::show_gain() {
 }
 
 QString TrimExtras::readout_text(const ImageMeasurement& m, std::int32_t averaged_buffers) {
-  if (averaged_buffers == 0) return "Image rejection: waiting for input";
+  if (averaged_buffers == 0) return "Image rejection: no input yet";
   switch (m.status) {
-    case ImageStatus::kNoSignal: return "Image rejection: no signal strong enough";
+    case ImageStatus::kNoSignal: return "Image rejection: no usable signal";
     case ImageStatus::kBelowNoise:
       return QString("Image rejection > %1 dB at %2")
           .arg(std::floor(m.rejection_db), 0, 'f', 0)
@@ -177,7 +179,7 @@ void TrimExtras::start_trim() {
   search_ = std::make_unique<TrimSearch>(*evaluator_, start, limits);
   search_clock_ = std::make_unique<QElapsedTimer>();
   search_clock_->start();
-  readout_->setText("Trim: searching...");
+  readout_->setText("Trimming...");
   trim_button_->setEnabled(false);
   search_timer_->start();
 }
@@ -197,7 +199,7 @@ void TrimExtras::finish_search() {
   search_.reset();
   evaluator_.reset();
   if (!result.usable) {
-    readout_->setText("Trim: no signal strong enough; nothing moved");
+    readout_->setText("No usable signal: nothing moved");
     return;
   }
   // Through the sliders, so that their handlers set the gain and design

@@ -21,6 +21,11 @@
 namespace zerbin::test {
 namespace {
 
+// The whole text can be read: it fits the label's width.
+bool fits(const QLabel* label) {
+  return label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
+}
+
 class TrimExtrasTest : public WindowTest {
  protected:
   // Feeds the recording to the window's receiver in sound-card buffers.
@@ -80,7 +85,8 @@ TEST_F(TrimExtrasTest, TheReadoutShowsTheRejectionWhileThePanelIsOpen) {
   EXPECT_FALSE(extras().strip()->isVisibleTo(form->Panel2));  // panel still hidden
   form->trimmingClick();
   ASSERT_TRUE(extras().strip()->isVisibleTo(form->Panel2));
-  EXPECT_EQ(extras().readout()->text(), "Image rejection: waiting for input");
+  EXPECT_EQ(extras().readout()->text(), "Image rejection: no input yet");
+  EXPECT_TRUE(fits(extras().readout()));
   EXPECT_EQ(extras().gain_label()->text(), "gain 1.0000");
   // The strip lies directly below the panel, as wide as it.
   EXPECT_EQ(extras().strip()->geometry().top(), form->trimpan->geometry().bottom() + 1);
@@ -89,6 +95,7 @@ TEST_F(TrimExtrasTest, TheReadoutShowsTheRejectionWhileThePanelIsOpen) {
   play(goal);
   extras().refresh_readout();
   EXPECT_EQ(extras().readout()->text(), "Image rejection 23 dB at +3.0 kHz");
+  EXPECT_TRUE(fits(extras().readout()));
 
   // The readout follows by itself, at most twice a second.
   play(imbalanced_iq(48000, 1.0, {{-4000.0, 0.3}}, 0.5, 0.0));
@@ -127,7 +134,9 @@ TEST_F(TrimExtrasTest, OneClickMovesTheSlidersThroughTheirHandlersAndSavesNothin
   EXPECT_DOUBLE_EQ(state().iq_gain, 0.8913);
   EXPECT_EQ(state().iq_delay, 50);
   EXPECT_EQ(form->dellb->text(), "5us");
-  EXPECT_TRUE(extras().readout()->text().startsWith("Trimmed: > ")) << extras().readout()->text().toStdString();
+  EXPECT_TRUE(extras().readout()->text().startsWith("Trimmed: > "))
+      << extras().readout()->text().toStdString();
+  EXPECT_TRUE(fits(extras().readout()));
   EXPECT_EQ(read_file("zerbin.ini"), ini);
 
   // The live input now shows the image gone into the noise.
@@ -135,6 +144,7 @@ TEST_F(TrimExtrasTest, OneClickMovesTheSlidersThroughTheirHandlersAndSavesNothin
   extras().refresh_readout();
   EXPECT_TRUE(extras().readout()->text().startsWith("Image rejection > "))
       << extras().readout()->text().toStdString();
+  EXPECT_TRUE(fits(extras().readout()));
   EXPECT_GE(extras().monitor().latest().rejection_db, 60.0);
 
   form->trbtClick();
@@ -148,7 +158,11 @@ TEST_F(TrimExtrasTest, WithoutASignalTheButtonSaysSoAndMovesNothing) {
   play(imbalanced_iq(48000, 1.0, {}, 1.0, 5.0));
   extras().start_trim();
   ASSERT_TRUE(run_until([&] { return !extras().searching(); }, 5000));
-  EXPECT_EQ(extras().readout()->text(), "Trim: no signal strong enough; nothing moved");
+  EXPECT_EQ(extras().readout()->text(), "No usable signal: nothing moved");
+  EXPECT_TRUE(fits(extras().readout()));
+  extras().refresh_readout();
+  EXPECT_EQ(extras().readout()->text(), "Image rejection: no usable signal");
+  EXPECT_TRUE(fits(extras().readout()));
   EXPECT_EQ(form->kfbar_->Position(), 10000);
   EXPECT_EQ(form->delbar_->Position(), 0);
   EXPECT_EQ(form->dellb->text(), "dellb");  // delbarChange never ran

@@ -56,6 +56,9 @@ TEST(TrimScreenshot, TheReadoutShowsTheImageAndOneClickRemovesIt) {
   TrimExtras& extras = form.trimExtras();
   EXPECT_EQ(extras.readout()->text(), "Image rejection 23 dB at +3.0 kHz");
   EXPECT_EQ(extras.gain_label()->text(), "gain 1.0000");
+  // On a real display too, the readout is read whole.
+  EXPECT_LE(extras.readout()->fontMetrics().horizontalAdvance(extras.readout()->text()),
+            extras.readout()->width());
 
   // The trim panel with its strip and a little of the window around them.
   const QImage screen = form.screen()->grabWindow(0).toImage();
