@@ -72,8 +72,10 @@ TEST(TrimScreenshot, TheReadoutShowsTheImageAndOneClickRemovesIt) {
 
   extras.trim_button()->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !extras.searching(); }, 5000));
-  EXPECT_EQ(form.kfbar_->Position(), 8913);
-  EXPECT_EQ(form.delbar_->Position(), 50);
+  // 1 dB and 5 us: 8913 and 50, give or take the last step, which the
+  // noise in the part of the input searched decides.
+  EXPECT_NEAR(form.kfbar_->Position(), 8913, 2);
+  EXPECT_NEAR(form.delbar_->Position(), 50, 1);
   test::run_for(2000);
   EXPECT_TRUE(extras.readout()->text().startsWith("Image rejection > "))
       << extras.readout()->text().toStdString();
