@@ -14,6 +14,7 @@
 #include "ui/spectrum_menu.h"
 #include "ui/tuning_input.h"
 #include "ui/view_extras.h"
+#include "ui/trim_extras.h"
 
 namespace zerbin {
 
@@ -43,6 +44,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
   view_extras_ = new ViewExtras(*this);
+  trim_extras_ = std::make_unique<TrimExtras>(*this);
 }
 
 TForm1::~TForm1() = default;

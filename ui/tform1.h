@@ -25,6 +25,7 @@ namespace zerbin {
 
 class ImageControl;
 class SpectrumMenu;
+class TrimExtras;
 class TrackBar;
 class TuningInput;
 class ViewExtras;
@@ -88,6 +89,8 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   // the user switched them on).
   ViewExtras& viewExtras() { return *view_extras_; }
   Anchors& anchors() { return anchors_; }
+  // The trim panel's image rejection readout and one-click trim.
+  TrimExtras& trimExtras() { return *trim_extras_; }
 
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
@@ -137,6 +140,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   SpectrumMenu* spectrum_menu_ = nullptr;
   TuningInput* tuning_input_ = nullptr;
   ViewExtras* view_extras_ = nullptr;
+  std::unique_ptr<TrimExtras> trim_extras_;  // gone before the receiver
 };
 
 }  // namespace zerbin

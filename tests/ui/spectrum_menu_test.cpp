@@ -25,6 +25,7 @@ void right_click(QWidget* widget) {
 
 TEST_F(WindowTest, RightClickOnThePictureShowsNothingWhileTheMenuIsEmpty) {
   open_window(settings_text().c_str());
+  form->spectrumMenu().menu()->clear();  // the extras' own items taken out
   form->show();
   form->spectrumMenu().menu()->clear();  // the window's own features add to it
   right_click(form->spektrum_);
@@ -35,6 +36,7 @@ TEST_F(WindowTest, RightClickOnThePictureShowsNothingWhileTheMenuIsEmpty) {
 TEST_F(WindowTest, RightClickShowsTheMenuOnceAFeatureHasAddedItsItems) {
   open_window(settings_text().c_str());
   form->show();
+  form->spectrumMenu().menu()->clear();
   QMenu* view = form->spectrumMenu().submenu("View");
   view->addAction("Waterfall");
   EXPECT_EQ(form->spectrumMenu().submenu("View"), view);  // found again, not made twice
