@@ -1,11 +1,16 @@
 #include "receiver/demod_options.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "dsp/volume.h"
 
 namespace zerbin {
 
 const char* const kDemodUsage =
-    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] IN.wav OUT.wav\n"
+    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] [--agc slow|fast]\n"
+    "                    [--volume DB] [--nr] [--notch] IN.wav OUT.wav\n"
     "\n"
     "Demodulates an I/Q recording (stereo 16-bit PCM, I left, Q right, at the\n"
     "sample rate of ./zerbin.ini) into 8000 Hz mono audio, with the settings\n"
@@ -14,7 +19,12 @@ const char* const kDemodUsage =
     "  --mode usb|lsb|cw  the mode button pressed after start-up (default: lsb;\n"
     "                     cw keeps the lower sideband, as the button does)\n"
     "  --tune HZ          tuning offset from the band's centre, a multiple of\n"
-    "                     10 Hz within +-(sample rate / 2)\n";
+    "                     10 Hz within +-(sample rate / 2)\n"
+    "  --agc slow|fast    automatic gain control (slow for SSB, fast for CW)\n"
+    "  --volume DB        volume from -40 to 20 dB (default 0: samples unchanged)\n"
+    "  --nr               noise reduction\n"
+    "  --notch            auto-notch for steady carriers (not in CW)\n"
+    "Without the last four the output is the receiver's, sample for sample.\n";
 
 namespace {
 
@@ -34,6 +44,34 @@ bool parse_int(const std::string& text, std::int32_t& value) {
   return error == std::errc() && end == last && first != last;
 }
 
+bool parse_db(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// The listening options; false with a reason when the value is not usable.
+bool parse_listening(const std::string& arg, const std::string& value,
+                     ListeningSettings& listening, std::string& reason) {
+  if (arg == "--agc") {
+    listening.agc = true;
+    if (value == "slow") listening.agc_speed = AgcSpeed::kSlow;
+    else if (value == "fast") listening.agc_speed = AgcSpeed::kFast;
+    else {
+      reason = "--agc must be slow or fast, not '" + value + "'";
+      return false;
+    }
+    return true;
+  }
+  if (!parse_db(value, listening.volume_db) || listening.volume_db < kVolumeMinDb ||
+      listening.volume_db > kVolumeMaxDb) {
+    reason = "--volume needs a number of dB from -40 to 20, not '" + value + "'";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& options,
@@ -44,6 +82,18 @@ bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& opt
     if (arg == "-h" || arg == "--help") {
       options.help = true;
       return true;
+    }
+    if (arg == "--nr" || arg == "--notch") {
+      (arg == "--nr" ? options.listening.noise_reduction : options.listening.notch) = true;
+      continue;
+    }
+    if (arg == "--agc" || arg == "--volume") {
+      if (i + 1 >= args.size()) {
+        reason = arg + " needs a value";
+        return false;
+      }
+      if (!parse_listening(arg, args[++i], options.listening, reason)) return false;
+      continue;
     }
     if (arg == "--mode" || arg == "--tune") {
       if (i + 1 >= args.size()) {

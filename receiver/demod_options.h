@@ -1,11 +1,14 @@
 #pragma once
 
 // The command line of zerbin-demod:
-//   zerbin-demod [--mode usb|lsb|cw] [--tune HZ] IN.wav OUT.wav
+//   zerbin-demod [--mode usb|lsb|cw] [--tune HZ] [--agc slow|fast]
+//                [--volume DB] [--nr] [--notch] IN.wav OUT.wav
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "receiver/listening_chain.h"
 
 namespace zerbin {
 
@@ -15,6 +18,7 @@ struct DemodOptions {
   DemodMode mode = DemodMode::kAsStarted;  // start-up leaves LSB
   bool tune_given = false;
   std::int32_t tune_hz = 0;  // a multiple of 10
+  ListeningSettings listening;  // all off unless asked for
   std::string input_path;
   std::string output_path;
   bool help = false;

@@ -100,6 +100,8 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
     }
   }
 
+  finish_output_block();
+
   // A buffer of fewer frames than the spectrum's points (1000 at 8000 Hz)
   // leaves the rest of the capture at 0 rather than at the previous
   // transform's output.
@@ -117,6 +119,7 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
 }
 
 bool Receiver::AudioOut1FillBuffer(std::uint8_t* Buffer, std::int32_t& Size) {
+  if (fill_from_listening(Buffer, Size)) return true;
   // The block as the latest input buffer left it; the count is the
   // playback buffer's, not out_count. Samples beyond the block are silence.
   const std::int32_t count = Size / kBytesPerSample;

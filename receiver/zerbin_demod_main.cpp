@@ -78,6 +78,7 @@ int run(const zerbin::DemodOptions& options) {
   }
 
   press_mode_button(receiver, options.mode);
+  receiver.listening.configure(options.listening);
 
   if (options.tune_given) {
     const int position = options.tune_hz / 10;
