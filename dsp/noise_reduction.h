@@ -1,8 +1,11 @@
 #pragma once
 
 // Noise reduction for the 8000 Hz audio: the prediction of an LMS
-// predictor that looks one sample back. Tones and voiced speech are
-// predictable and pass; white noise is not and is mostly left out.
+// predictor that looks 1 ms (8 samples) back. Tones and voiced speech are
+// predictable over that distance and pass; noise is not and is mostly
+// left out. The distance matters: noise that the SSB filter has limited to
+// its passband still resembles itself over a few samples, and a predictor
+// looking only one sample back would let much of it through.
 
 #include <cstdint>
 

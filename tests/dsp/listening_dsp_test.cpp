@@ -12,6 +12,7 @@
 #include "dsp/agc.h"
 #include "dsp/audio_level.h"
 #include "dsp/auto_notch.h"
+#include "dsp/dspfil.h"
 #include "dsp/noise_reduction.h"
 #include "dsp/signal_meter.h"
 #include "dsp/volume.h"
@@ -281,25 +282,45 @@ struct NoiseCase {
   const char* name;
   double tone_hz;
   double snr_db;  // tone against the noise in 300..2700 Hz
+  // White at the receiver's input, so limited to the passband by the SSB
+  // filter when it reaches the noise reduction.
+  bool through_ssb_filter = false;
 };
+
+// White noise through a 300..2700 Hz filter of the receiver's SSB length.
+std::vector<double> passband_noise(double band_rms, std::size_t n, unsigned seed) {
+  static FilterArray band, line;
+  design_bandpass(100, 8000, 300, 2700, 0, 0, band);
+  line.fill(0.0);
+  std::vector<double> x = test::white_noise(1000.0, n, seed);
+  for (double& v : x) v = fir_step(band, line, 100, v);
+  double sum = 0;
+  for (double v : x) sum += v * v;
+  const double scale = band_rms / std::sqrt(sum / static_cast<double>(n));
+  for (double& v : x) v *= scale;
+  return x;
+}
 
 class NoiseReductionTable : public ::testing::TestWithParam<NoiseCase> {};
 
 TEST_P(NoiseReductionTable, GainsAtLeast6dBSnrAndKeepsTheToneWithin1dB) {
   const NoiseCase c = GetParam();
-  const std::size_t n = 8 * 8000;
+  const std::size_t n = 4 * 8000;
   const double tone_amp = amplitude_of(-20);
   // Noise power in the band = 2400/4000 of the white noise's power.
-  const double noise_rms = tone_amp / std::sqrt(2.0) / db_to_factor(c.snr_db) / std::sqrt(0.6);
-  const std::vector<double> in =
-      test::add(test::sine(c.tone_hz, tone_amp, n), test::white_noise(noise_rms, n, 7));
+  const double band_rms = tone_amp / std::sqrt(2.0) / db_to_factor(c.snr_db);
+  const std::vector<double> noise = c.through_ssb_filter
+                                        ? passband_noise(band_rms, n, 7)
+                                        : test::white_noise(band_rms / std::sqrt(0.6), n, 7);
+  const std::vector<double> in = test::add(test::sine(c.tone_hz, tone_amp, n), noise);
   std::vector<std::int16_t> s = test::to_samples(in);
   NoiseReduction nr;
   nr.process(s.data(), static_cast<std::int32_t>(s.size()));
   const std::vector<double> out = test::from_samples(s);
 
-  const auto before = test::tone_and_noise(test::slice(in, 3, 8), c.tone_hz);
-  const auto after = test::tone_and_noise(test::slice(out, 3, 8), c.tone_hz);
+  // From 1 s on: the predictor has to settle quickly, not only at last.
+  const auto before = test::tone_and_noise(test::slice(in, 1, 4), c.tone_hz);
+  const auto after = test::tone_and_noise(test::slice(out, 1, 4), c.tone_hz);
   const double gain = after.snr_db() - before.snr_db();
   const double tone_change = test::db(after.tone / before.tone);
   std::printf("measured: NR %s: SNR %.1f -> %.1f dB (+%.1f dB), tone %+.2f dB\n", c.name,
@@ -313,7 +334,10 @@ INSTANTIATE_TEST_SUITE_P(Table, NoiseReductionTable,
                          ::testing::Values(NoiseCase{"snr0_1000Hz", 1000, 0},
                                            NoiseCase{"snr10_1000Hz", 1000, 10},
                                            NoiseCase{"snr0_600Hz", 600, 0},
-                                           NoiseCase{"snr10_2200Hz", 2200, 10}),
+                                           NoiseCase{"snr10_2200Hz", 2200, 10},
+                                           NoiseCase{"passband_snr0_1000Hz", 1000, 0, true},
+                                           NoiseCase{"passband_snr10_1700Hz", 1700, 10, true},
+                                           NoiseCase{"passband_snr10_1000Hz", 1000, 10, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoiseReduction, SilenceStaysSilent) {
