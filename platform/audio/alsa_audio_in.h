@@ -36,6 +36,9 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
 
   bool Running() const { return pcm_.is_open(); }
 
+  // ALSA's delay of the capture plus the frames of the buffer being filled.
+  std::int64_t DelayFrames() override;
+
   // Recorded signal lost because the program did not keep up: reported
   // by ALSA, or noticed as fewer frames than the elapsed time holds.
   std::int64_t Overruns() const { return overruns_; }

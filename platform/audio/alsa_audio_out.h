@@ -38,6 +38,10 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
 
   bool Running() const { return pcm_.is_open(); }
 
+  // ALSA's delay of the playback plus the queued frames not yet written
+  // to the device.
+  std::int64_t DelayFrames() override;
+
   // Times the device ran out of samples because the program did not keep
   // up (or the handlers queued too little); playback went on each time.
   std::int64_t Underruns() const { return underruns_; }
