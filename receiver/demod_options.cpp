@@ -5,7 +5,8 @@
 namespace zerbin {
 
 const char* const kDemodUsage =
-    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] IN.wav OUT.wav\n"
+    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] [--start SECONDS]\n"
+    "                    [--length SECONDS] IN.wav OUT.wav\n"
     "\n"
     "Demodulates an I/Q recording (stereo 16-bit PCM, I left, Q right, at the\n"
     "sample rate of ./zerbin.ini) into 8000 Hz mono audio, with the settings\n"
@@ -14,7 +15,11 @@ const char* const kDemodUsage =
     "  --mode usb|lsb|cw  the mode button pressed after start-up (default: lsb;\n"
     "                     cw keeps the lower sideband, as the button does)\n"
     "  --tune HZ          tuning offset from the band's centre, a multiple of\n"
-    "                     10 Hz within +-(sample rate / 2)\n";
+    "                     10 Hz within +-(sample rate / 2)\n"
+    "  --start SECONDS    begin this far into the recording (default: 0)\n"
+    "  --length SECONDS   demodulate only this much of it (default: to the end)\n"
+    "\n"
+    "IN may also be a SigMF recording (its .sigmf-meta or .sigmf-data file).\n";
 
 namespace {
 
@@ -34,6 +39,14 @@ bool parse_int(const std::string& text, std::int32_t& value) {
   return error == std::errc() && end == last && first != last;
 }
 
+// Seconds as a plain decimal number with '.', whatever the locale.
+bool parse_seconds(const std::string& text, double& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+  return error == std::errc() && end == last && first != last && value >= 0.0;
+}
+
 }  // namespace
 
 bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& options,
@@ -45,7 +58,18 @@ bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& opt
       options.help = true;
       return true;
     }
-    if (arg == "--mode" || arg == "--tune") {
+    if (arg == "--start" || arg == "--length") {
+      if (i + 1 >= args.size()) {
+        reason = arg + " needs a value";
+        return false;
+      }
+      const std::string& value = args[++i];
+      double& target = arg == "--start" ? options.start_seconds : options.length_seconds;
+      if (!parse_seconds(value, target)) {
+        reason = arg + " needs a number of seconds, 0 or more, not '" + value + "'";
+        return false;
+      }
+    } else if (arg == "--mode" || arg == "--tune") {
       if (i + 1 >= args.size()) {
         reason = arg + " needs a value";
         return false;

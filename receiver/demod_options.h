@@ -1,7 +1,7 @@
 #pragma once
 
 // The command line of zerbin-demod:
-//   zerbin-demod [--mode usb|lsb|cw] [--tune HZ] IN.wav OUT.wav
+//   zerbin-demod [--mode usb|lsb|cw] [--tune HZ] [--start S] [--length S] IN.wav OUT.wav
 
 #include <cstdint>
 #include <string>
@@ -15,6 +15,8 @@ struct DemodOptions {
   DemodMode mode = DemodMode::kAsStarted;  // start-up leaves LSB
   bool tune_given = false;
   std::int32_t tune_hz = 0;  // a multiple of 10
+  double start_seconds = 0.0;    // where in the recording to begin
+  double length_seconds = -1.0;  // how much of it; below 0: to its end
   std::string input_path;
   std::string output_path;
   bool help = false;

@@ -3,10 +3,12 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/audio/sigmf_meta.h"
 #include "platform/errors/app_error.h"
 
 namespace zerbin {
@@ -36,6 +38,12 @@ std::string sample_format_name(int format) {
 
 SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sample_rate) {
   info = SF_INFO{};
+  if (is_sigmf_path(path)) {
+    std::string problem;
+    SndfilePtr file(open_sigmf_samples(path, sample_rate, info, problem));
+    if (!file) throw AppError(problem);
+    return file;
+  }
   SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
   if (!file) {
     throw AppError("Cannot read " + quoted(path) + ": " + sf_strerror(nullptr));
@@ -75,7 +83,8 @@ SndfilePtr create_output(const std::string& path) {
 }
 
 void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const std::string& input_path,
-         SNDFILE* output, const std::string& output_path, const DemodProgress& progress) {
+         SNDFILE* output, const std::string& output_path, const DemodProgress& progress,
+         std::int64_t limit) {
   // The buffer the sound card would deliver: sample_rate div 2 bytes.
   const std::int32_t buffer_bytes = receiver.state.sample_rate / 2;
   const sf_count_t buffer_frames = buffer_bytes / 4;
@@ -84,7 +93,9 @@ void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const st
 
   std::int64_t done = 0;
   for (;;) {
-    const sf_count_t frames = sf_readf_short(input, samples.data(), buffer_frames);
+    const sf_count_t wanted = limit < 0 ? buffer_frames : std::min<sf_count_t>(buffer_frames, limit - done);
+    if (wanted <= 0) break;
+    const sf_count_t frames = sf_readf_short(input, samples.data(), wanted);
     if (frames <= 0) break;
     for (sf_count_t s = 0; s < frames * 2; ++s) {
       const auto u = static_cast<std::uint16_t>(samples[s]);
@@ -100,7 +111,7 @@ void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const st
     }
     done += frames;
     if (progress) progress(done, total_frames);
-    if (frames < buffer_frames) break;
+    if (frames < wanted) break;
   }
   if (sf_error(input) != SF_ERR_NO_ERROR) {
     throw AppError("Cannot read " + quoted(input_path) + ": " + sf_strerror(input));
@@ -110,15 +121,22 @@ void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const st
 }  // namespace
 
 void demodulate_wav(Receiver& receiver, const std::string& input_path,
-                    const std::string& output_path, const DemodProgress& progress) {
+                    const std::string& output_path, const DemodProgress& progress,
+                    const DemodSpan& span) {
   SF_INFO info;
   SndfilePtr input = open_input(input_path, info, receiver.state.sample_rate);
+  const std::int64_t start = std::min<std::int64_t>(span.start_frame, info.frames);
+  if (start > 0 && sf_seek(input.get(), start, SEEK_SET) < 0) {
+    throw AppError("Cannot read " + quoted(input_path) + ": " + sf_strerror(input.get()));
+  }
+  std::int64_t limit = info.frames - start;
+  if (span.frames >= 0) limit = std::min(limit, span.frames);
   if (same_file(input_path, output_path)) {
     throw AppError(quoted(input_path) + " is both the input and the output");
   }
   SndfilePtr output = create_output(output_path);
   try {
-    run(receiver, input.get(), info.frames, input_path, output.get(), output_path, progress);
+    run(receiver, input.get(), limit, input_path, output.get(), output_path, progress, limit);
   } catch (...) {
     output.reset();
     std::remove(output_path.c_str());

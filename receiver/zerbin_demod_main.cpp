@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -100,10 +101,18 @@ int run(const zerbin::DemodOptions& options) {
 
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
   try {
+    // Whole frames: the recording's time in samples of the receiver's rate.
+    const double rate = receiver.state.sample_rate;
+    zerbin::DemodSpan span;
+    span.start_frame = static_cast<std::int64_t>(std::llround(options.start_seconds * rate));
+    if (options.length_seconds >= 0) {
+      span.frames = static_cast<std::int64_t>(std::llround(options.length_seconds * rate));
+    }
     zerbin::demodulate_wav(receiver, options.input_path, options.output_path,
                            [&](std::int64_t done, std::int64_t total) {
                              progress.update(done, total);
-                           });
+                           },
+                           span);
   } catch (const zerbin::AppError& error) {
     progress.finish();
     return report(error.what());

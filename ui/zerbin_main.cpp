@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/audio/alsa_audio_in.h"
@@ -14,12 +15,17 @@
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_recorder.h"
+#include "platform/audio/stream_format.h"
+#include "ui/device_menu.h"
+#include "ui/player_control.h"
+#include "ui/recording_control.h"
 #include "ui/tform1.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zerbin [--iq-file FILE] [--record FILE]\n"
+    "usage: zerbin [--iq-file FILE] [--record FILE] [--record-iq FILE]\n"
+    "              [--input DEVICE] [--output DEVICE]\n"
     "\n"
     "The receiver window. Settings are read from zerbin.ini in the current folder.\n"
     "\n"
@@ -27,11 +33,19 @@ constexpr const char* kUsage =
     "                  settings' sample rate, I left, Q right) instead of the sound\n"
     "                  card; it is played in real time and starts over at its end\n"
     "  --record FILE   also write what is played to FILE (mono 16-bit WAV, 8000 Hz)\n"
+    "  --record-iq FILE  also write the I/Q input as it arrives to FILE (stereo\n"
+    "                  16-bit WAV, RF64 past 4 GB) with SigMF metadata beside it\n"
+    "  --input DEVICE  record from this ALSA device (default, pulse, hw:CARD=X,DEV=0,\n"
+    "                  plughw:1, ...) instead of the one chosen in the window\n"
+    "  --output DEVICE play on this ALSA device\n"
     "  --help          show this text\n";
 
 struct Options {
   std::string iq_file;
   std::string record_file;
+  std::string record_iq_file;
+  std::string input_device;
+  std::string output_device;
 };
 
 // Returns false (after saying why) when the command line is not usable.
@@ -42,15 +56,19 @@ bool parse_options(int argc, char** argv, Options& options, bool& help) {
       help = true;
       return true;
     }
-    std::string* target = arg == "--iq-file" ? &options.iq_file
-                          : arg == "--record" ? &options.record_file
-                                              : nullptr;
+    std::string* target = arg == "--iq-file"     ? &options.iq_file
+                          : arg == "--record"    ? &options.record_file
+                          : arg == "--record-iq" ? &options.record_iq_file
+                          : arg == "--input"     ? &options.input_device
+                          : arg == "--output"    ? &options.output_device
+                                                 : nullptr;
     if (target == nullptr) {
       std::fprintf(stderr, "zerbin: unknown option '%s'\n\n%s", arg.c_str(), kUsage);
       return false;
     }
     if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-      std::fprintf(stderr, "zerbin: %s needs a file name\n\n%s", arg.c_str(), kUsage);
+      const char* what = arg == "--input" || arg == "--output" ? "a device name" : "a file name";
+      std::fprintf(stderr, "zerbin: %s needs %s\n\n%s", arg.c_str(), what, kUsage);
       return false;
     }
     *target = argv[++i];
@@ -86,16 +104,54 @@ int main(int argc, char** argv) {
     };
   }
 
-  QApplication app(argc, argv);
-  std::unique_ptr<zerbin::TAudioIn> audio_in;
-  if (options.iq_file.empty()) {
-    audio_in = std::make_unique<zerbin::AlsaAudioIn>();
-  } else {
-    audio_in = std::make_unique<zerbin::WavFileAudioIn>(options.iq_file);
+  // The I/Q recording's rate comes with start-up; whether the file can be
+  // written at all is known now.
+  if (!options.record_iq_file.empty()) {
+    zerbin::WavRecorder probe;
+    const std::string error = probe.open(options.record_iq_file, 8000, 2);
+    if (!error.empty()) {
+      std::fprintf(stderr, "zerbin: %s\n", error.c_str());
+      return 1;
+    }
   }
 
-  zerbin::TForm1 Form1(std::move(audio_in), std::make_unique<zerbin::AlsaAudioOut>(), {},
-                       record_hook);
+  QApplication app(argc, argv);
+  std::unique_ptr<zerbin::TAudioIn> audio_in;
+  zerbin::WavFileAudioIn* iq_file = nullptr;
+  const std::string input_device = zerbin::chosen_device(options.input_device, zerbin::kInputDeviceKey);
+  if (options.iq_file.empty()) {
+    auto card = std::make_unique<zerbin::AlsaAudioIn>();
+    card->Device = input_device;
+    audio_in = std::move(card);
+  } else {
+    auto file = std::make_unique<zerbin::WavFileAudioIn>(options.iq_file);
+    iq_file = file.get();
+    audio_in = std::move(file);
+  }
+  auto audio_out = std::make_unique<zerbin::AlsaAudioOut>();
+  audio_out->Device = zerbin::chosen_device(options.output_device, zerbin::kOutputDeviceKey);
+  const bool devices_chosen = !input_device.empty() || !audio_out->Device.empty();
+
+  // A device the user chose that cannot be opened is named in the window
+  // as well; without a choice the receiver behaves as it always has.
+  std::string device_problems;
+  std::optional<zerbin::AudioProblemListener> listen;
+  if (devices_chosen) {
+    listen.emplace([&device_problems](const std::string& text) {
+      device_problems += (device_problems.empty() ? "" : "\n") + text;
+    });
+  }
+  zerbin::TForm1 Form1(std::move(audio_in), std::move(audio_out), {}, record_hook);
+  listen.reset();
+
+  zerbin::DeviceMenu devices(Form1);
+  zerbin::RecordingControl recording(Form1);
+  std::optional<zerbin::PlayerControl> player;
+  if (iq_file != nullptr) player.emplace(Form1, *iq_file);
+  if (!options.record_iq_file.empty()) {
+    const std::string error = recording.start_iq(options.record_iq_file, false);
+    if (!error.empty()) return 1;  // already said on standard error
+  }
 
   // A recording that does not fit the receiver is worth a word on screen:
   // the window would otherwise just stay silent.
@@ -108,5 +164,6 @@ int main(int argc, char** argv) {
   }
 
   Form1.show();
+  if (!device_problems.empty()) zerbin::show_device_problem(&Form1, device_problems);
   return app.exec();
 }

@@ -15,7 +15,8 @@ std::string check_wav_input(const std::string& path, std::int32_t rate,
                             int channels, const std::string& what);
 
 // An I/Q recording for the receiver: stereo (I left, Q right), 16-bit PCM
-// at `rate`. Empty when fine, else the message.
+// at `rate`, or a SigMF recording of ci16_le at `rate`. Empty when fine,
+// else the message.
 std::string check_iq_file(const std::string& path, std::int32_t rate);
 
 }  // namespace zerbin

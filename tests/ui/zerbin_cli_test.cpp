@@ -51,7 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"record_without_file", "--record", 2, "--record needs a file name"},
         CliCase{"iq_file_without_file", "--iq-file", 2, "--iq-file needs a file name"},
         CliCase{"record_into_missing_folder", "--record /nonexistent/heard.wav", 1,
-                "/nonexistent/heard.wav"}),
+                "/nonexistent/heard.wav"},
+        CliCase{"help_names_devices", "--help", 0, "--input DEVICE"},
+        CliCase{"input_without_device", "--input", 2, "--input needs a device name"},
+        CliCase{"output_without_device", "--output", 2, "--output needs a device name"},
+        CliCase{"record_iq_without_file", "--record-iq", 2, "--record-iq needs a file name"},
+        CliCase{"record_iq_into_missing_folder", "--record-iq /nonexistent/iq.wav", 1,
+                "/nonexistent/iq.wav"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
