@@ -4,6 +4,8 @@
 // the configuration the server writes, read by ALSA from XDG_CONFIG_HOME.
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -159,8 +161,15 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
               [](const std::string& text) { ADD_FAILURE() << text; });
   DeviceMenu devices(form);
   QProcess* recorder = record("tx.monitor", "out.raw", 8000, 1);
+  // The input's signal reaches the output after the server's latency
+  // (about two seconds here): wait until a second of it is heard.
   ASSERT_TRUE(test::run_until(
-      [&] { return QFileInfo(dir_.filePath("out.raw")).size() >= 2 * 16000; }, 15000));
+      [&] {
+        const std::vector<double> so_far = mono("out.raw");
+        return so_far.size() > 8000 &&
+               test::rms(last_seconds(so_far, 1.0)) > 1000.0;
+      },
+      15000));
   const std::int64_t underruns_before = out->Underruns();
   const qint64 switched_at = QFileInfo(dir_.filePath("out.raw")).size() / 2;
 
@@ -170,8 +179,9 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
   EXPECT_TRUE(device_action(devices.menu(), "default", 0)->isChecked());
   rx2->trigger();
 
+  // Long enough for the new input to come through the same latency.
   ASSERT_TRUE(test::run_until(
-      [&] { return QFileInfo(dir_.filePath("out.raw")).size() / 2 >= switched_at + 2 * 8000; },
+      [&] { return QFileInfo(dir_.filePath("out.raw")).size() / 2 >= switched_at + 5 * 8000; },
       15000));
   stop(recorder);
   EXPECT_EQ(out->Underruns(), underruns_before);
@@ -184,14 +194,40 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
                                    heard.begin() + switched_at);
   EXPECT_NEAR(test::dominant_frequency(before, kOutRate), 700.0, 30.0);
   EXPECT_NEAR(test::dominant_frequency(last_seconds(heard, 1.0), kOutRate), 1500.0, 30.0);
-  // Silence (a gap) around the switch: no run of near-zero samples longer
-  // than one output buffer (1000 samples, 125 ms).
+  // From the first sound on, no run of near-zero samples (a gap) longer
+  // than one output buffer (1000 samples, 125 ms), across the switch.
+  std::size_t n = 0;
+  while (n < heard.size() && std::abs(heard[n]) < 1000.0) ++n;
   std::size_t run = 0, longest = 0;
-  for (std::size_t n = switched_at - 4000; n < heard.size(); ++n) {
+  for (; n < heard.size(); ++n) {
     run = std::abs(heard[n]) < 30.0 ? run + 1 : 0;
     longest = std::max(longest, run);
   }
   EXPECT_LE(longest, 1000u);
+}
+
+// A device that cannot be opened is named in the window (a message that
+// does not block it) and is not remembered; the other stream plays on.
+TEST_F(DevicesEndToEnd, DeviceThatCannotBeOpenedIsNamedInTheWindowAndNotKept) {
+  auto out_owned = std::make_unique<AlsaAudioOut>();
+  AlsaAudioOut* out = out_owned.get();
+  TForm1 form(std::make_unique<AlsaAudioIn>(), std::move(out_owned),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  DeviceMenu devices(form);
+  form.show();
+  EXPECT_FALSE(devices.switch_input("nosuch"));
+  test::run_for(100);
+  QMessageBox* message = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) message = box;
+  }
+  ASSERT_NE(message, nullptr);
+  EXPECT_FALSE(message->isModal());
+  EXPECT_TRUE(message->text().contains("cannot open sound input \"nosuch\""))
+      << message->text().toStdString();
+  EXPECT_TRUE(out->Running());
+  EXPECT_FALSE(open_user_settings()->contains(kInputDeviceKey));
+  message->close();
 }
 
 // An I/Q recording from the window holds exactly the bytes the sound
