@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/sigmf_meta.h"
+#include "platform/audio/sound_file.h"
 #include "platform/errors/app_error.h"
 
 namespace zerbin {
@@ -16,25 +17,6 @@ namespace zerbin {
 namespace {
 
 constexpr int kOutputRate = 8000;
-
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string sample_format_name(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8: return "8-bit PCM";
-    case SF_FORMAT_PCM_U8: return "8-bit PCM";
-    case SF_FORMAT_PCM_24: return "24-bit PCM";
-    case SF_FORMAT_PCM_32: return "32-bit PCM";
-    case SF_FORMAT_FLOAT: return "32-bit float";
-    case SF_FORMAT_DOUBLE: return "64-bit float";
-    default: return "compressed or other";
-  }
-}
 
 SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sample_rate) {
   info = SF_INFO{};
@@ -44,20 +26,21 @@ SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sampl
     if (!file) throw AppError(problem);
     return file;
   }
-  SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+  std::string problem;
+  SndfilePtr file = open_sound_input(path, info, problem);
   if (!file) {
-    throw AppError("Cannot read " + quoted(path) + ": " + sf_strerror(nullptr));
+    throw AppError("Cannot read " + sound_input_label(path) + ": " + problem);
   }
   if (info.channels != 2) {
-    throw AppError(quoted(path) + " has " + std::to_string(info.channels) +
+    throw AppError(sound_input_label(path) + " has " + std::to_string(info.channels) +
                    " channel(s); an I/Q recording needs 2 (I left, Q right)");
   }
-  if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16) {
-    throw AppError(quoted(path) + " holds " + sample_format_name(info.format) +
-                   " samples; an I/Q recording needs 16-bit PCM");
+  if (!readable_sample_format(info.format)) {
+    throw AppError(sound_input_label(path) + " holds " + sample_format_name(info.format) +
+                   " samples; an I/Q recording needs " + kReadableSampleFormats);
   }
   if (info.samplerate != sample_rate) {
-    throw AppError(quoted(path) + " is recorded at " + std::to_string(info.samplerate) +
+    throw AppError(sound_input_label(path) + " is recorded at " + std::to_string(info.samplerate) +
                    " Hz; the receiver runs at " + std::to_string(sample_rate) +
                    " Hz (samplefrequenz in zerbin.ini)");
   }
@@ -65,6 +48,7 @@ SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sampl
 }
 
 bool same_file(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;  // standard input is never standard output's file
   struct stat sa {}, sb {};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
@@ -75,27 +59,35 @@ SndfilePtr create_output(const std::string& path) {
   info.samplerate = kOutputRate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SndfilePtr file(sf_open(path.c_str(), SFM_WRITE, &info));
+  std::string problem;
+  SndfilePtr file = open_sound_output(path, info, problem);
   if (!file) {
-    throw AppError("Cannot write " + quoted(path) + ": " + sf_strerror(nullptr));
+    throw AppError("Cannot write " + sound_output_label(path) + ": " + problem);
   }
   return file;
 }
 
-void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const std::string& input_path,
-         SNDFILE* output, const std::string& output_path, const DemodProgress& progress,
-         std::int64_t limit) {
+// Removes what an error left of the output; standard output stays.
+void remove_output(const std::string& path) {
+  if (path != "-") std::remove(path.c_str());
+}
+
+// Runs at most `limit` frames (below 0: all) from where `input` stands.
+void run(Receiver& receiver, SNDFILE* input, const SF_INFO& info, std::int64_t limit,
+         const std::string& input_path, SNDFILE* output, const std::string& output_path,
+         const DemodProgress& progress) {
   // The buffer the sound card would deliver: sample_rate div 2 bytes.
   const std::int32_t buffer_bytes = receiver.state.sample_rate / 2;
   const sf_count_t buffer_frames = buffer_bytes / 4;
-  std::vector<short> samples(static_cast<std::size_t>(buffer_frames) * 2);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(buffer_frames) * 2);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(buffer_bytes));
 
   std::int64_t done = 0;
   for (;;) {
-    const sf_count_t wanted = limit < 0 ? buffer_frames : std::min<sf_count_t>(buffer_frames, limit - done);
+    const sf_count_t wanted =
+        limit < 0 ? buffer_frames : std::min<sf_count_t>(buffer_frames, limit - done);
     if (wanted <= 0) break;
-    const sf_count_t frames = sf_readf_short(input, samples.data(), wanted);
+    const sf_count_t frames = read_pcm16_frames(input, info.format, 2, samples.data(), wanted);
     if (frames <= 0) break;
     for (sf_count_t s = 0; s < frames * 2; ++s) {
       const auto u = static_cast<std::uint16_t>(samples[s]);
@@ -107,14 +99,14 @@ void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const st
 
     const sf_count_t stored = receiver.out_count;
     if (sf_write_short(output, receiver.out_samples.data(), stored) != stored) {
-      throw AppError("Cannot write " + quoted(output_path) + ": " + sf_strerror(output));
+      throw AppError("Cannot write " + sound_output_label(output_path) + ": " + sf_strerror(output));
     }
     done += frames;
-    if (progress) progress(done, total_frames);
+    if (progress) progress(done, limit < 0 ? info.frames : limit);
     if (frames < wanted) break;
   }
   if (sf_error(input) != SF_ERR_NO_ERROR) {
-    throw AppError("Cannot read " + quoted(input_path) + ": " + sf_strerror(input));
+    throw AppError("Cannot read " + sound_input_label(input_path) + ": " + sf_strerror(input));
   }
 }
 
@@ -125,27 +117,28 @@ void demodulate_wav(Receiver& receiver, const std::string& input_path,
                     const DemodSpan& span) {
   SF_INFO info;
   SndfilePtr input = open_input(input_path, info, receiver.state.sample_rate);
-  const std::int64_t start = std::min<std::int64_t>(span.start_frame, info.frames);
-  if (start > 0 && sf_seek(input.get(), start, SEEK_SET) < 0) {
-    throw AppError("Cannot read " + quoted(input_path) + ": " + sf_strerror(input.get()));
+  std::int64_t limit = span.frames;
+  if (span.start_frame >= info.frames && span.start_frame > 0) {
+    limit = 0;  // past the end: nothing
+  } else if (span.start_frame > 0 && sf_seek(input.get(), span.start_frame, SEEK_SET) < 0) {
+    throw AppError("Cannot read " + sound_input_label(input_path) + " from frame " +
+                   std::to_string(span.start_frame) + " on: " + sf_strerror(input.get()));
   }
-  std::int64_t limit = info.frames - start;
-  if (span.frames >= 0) limit = std::min(limit, span.frames);
   if (same_file(input_path, output_path)) {
-    throw AppError(quoted(input_path) + " is both the input and the output");
+    throw AppError(sound_input_label(input_path) + " is both the input and the output");
   }
   SndfilePtr output = create_output(output_path);
   try {
-    run(receiver, input.get(), limit, input_path, output.get(), output_path, progress, limit);
+    run(receiver, input.get(), info, limit, input_path, output.get(), output_path, progress);
   } catch (...) {
     output.reset();
-    std::remove(output_path.c_str());
+    remove_output(output_path);
     throw;
   }
   // Closing writes the final header; a failure there is a failed write.
   if (sf_close(output.release()) != 0) {
-    std::remove(output_path.c_str());
-    throw AppError("Cannot write " + quoted(output_path) + ": could not finish the file");
+    remove_output(output_path);
+    throw AppError("Cannot write " + sound_output_label(output_path) + ": could not finish the file");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/audio/sigmf_meta.h"
+#include "platform/audio/sound_file.h"
 
 namespace zerbin {
 
@@ -34,6 +35,7 @@ bool WavFileAudioIn::Start() {
     file_ = sf_open(path_.c_str(), SFM_READ, &info);
     if (!file_) problem = "cannot read \"" + path_ + "\": " + sf_strerror(nullptr);
   }
+  sample_format_ = info.format;
   if (!problem.empty()) {
     report_audio_problem(problem);
     return false;
@@ -120,13 +122,15 @@ bool WavFileAudioIn::deliver_next() {
 // one.
 void WavFileAudioIn::read_frames(std::uint8_t* to, std::int32_t frames) {
   constexpr int kBlockSamples = 2048;
-  short block[kBlockSamples];
+  std::int16_t block[kBlockSamples];
   const int ch = format_.channels;
   const sf_count_t block_frames = kBlockSamples / ch;
   bool rewound = false;
   while (frames > 0) {
     const sf_count_t got =
-        paused_ ? 0 : sf_readf_short(file_, block, std::min<sf_count_t>(frames, block_frames));
+        paused_ ? 0
+                : read_pcm16_frames(file_, sample_format_, ch, block,
+                                    std::min<sf_count_t>(frames, block_frames));
     if (got <= 0) {
       // Paused, stopped at the end, or two ends in a row (the file has
       // lost its frames since Start): keep the pace with silence rather
