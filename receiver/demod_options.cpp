@@ -62,6 +62,14 @@ bool parse_listening(const std::string& arg, const std::string& value,
   return true;
 }
 
+// Seconds as a plain decimal number with '.', whatever the locale.
+bool parse_seconds(const std::string& text, double& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
+  return error == std::errc() && end == last && first != last && value >= 0.0;
+}
+
 }  // namespace
 
 DemodCommandLine::DemodCommandLine()
@@ -69,7 +77,8 @@ DemodCommandLine::DemodCommandLine()
              "Demodulates an I/Q recording (stereo WAV, RF64 or FLAC: 16- or 24-bit PCM or\n"
              "32-bit float, I left, Q right, at the sample rate of ./zerbin.ini) into\n"
              "8000 Hz mono 16-bit WAV audio, with the settings and the signal path of\n"
-             "the receiver."}) {
+             "the receiver. IN may also be a SigMF recording (its .sigmf-meta or\n"
+             ".sigmf-data file, ci16_le)."}) {
   line_.option({"m", "mode", "MODE",
                 "the mode button pressed after start-up: usb, lsb or cw, in any case "
                 "(cw keeps the sideband before it, as the button does)",
@@ -88,6 +97,9 @@ DemodCommandLine::DemodCommandLine()
                 "0: the samples as they are"});
   line_.option({"", "nr", "", "noise reduction (an adaptive LMS predictor)", "off"});
   line_.option({"", "notch", "", "auto-notch for steady carriers (not in CW)", "off"});
+  line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
+  line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
+                "to its end"});
   line_.positional("IN.wav", "the I/Q recording; - reads standard input");
   line_.positional("OUT.wav",
                    "the audio written; - writes standard output (which must then be a "
@@ -124,6 +136,14 @@ int DemodCommandLine::parse(const std::vector<std::string>& args) {
   }
   options_.listening.noise_reduction = line_.is_set("nr");
   options_.listening.notch = line_.is_set("notch");
+  for (const char* name : {"start", "length"}) {
+    const auto seconds = line_.value(name);
+    double& target = name[0] == 's' ? options_.start_seconds : options_.length_seconds;
+    if (seconds && !parse_seconds(*seconds, target)) {
+      return line_.usage_error(std::string("--") + name +
+                               " needs a number of seconds, 0 or more, not '" + *seconds + "'");
+    }
+  }
   options_.input_path = line_.positionals()[0];
   options_.output_path = line_.positionals()[1];
   return cli::CommandLine::kRun;

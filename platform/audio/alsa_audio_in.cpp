@@ -13,7 +13,7 @@ AlsaAudioIn::~AlsaAudioIn() {
 
 bool AlsaAudioIn::Start() {
   Stop();
-  device_ = alsa_device_name(WaveDevice);
+  device_ = Device.empty() ? alsa_device_name(WaveDevice) : Device;
   std::string problem;
   format_ = stream_format(*this, problem);
   if (!problem.empty()) {

@@ -322,7 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--agc"},
                       std::vector<std::string>{"--volume", "25", "in.wav", "out.wav"},
                       std::vector<std::string>{"--volume", "-40.5", "in.wav", "out.wav"},
-                      std::vector<std::string>{"--volume", "loud", "in.wav", "out.wav"}));
+                      std::vector<std::string>{"--volume", "loud", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--start", "-1", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--start", "1,5", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--length", "two", "in.wav", "out.wav"},
+                      std::vector<std::string>{"in.wav", "out.wav", "--length"}));
 
 // ---------------------------------------------------------------------------
 // The command line's forms: every way of writing the same request gives
@@ -554,6 +558,97 @@ TEST_F(DemodCliTest, NoiseReductionLowersTheNoiseAroundATone) {
   const ToneFit nr = fit_tone(last_2s(read_wav("nr.wav").samples), 1000);
   EXPECT_LT(20 * std::log10(nr.residual / plain.residual), -6.0);
   EXPECT_NEAR(20 * std::log10(nr.amplitude / plain.amplitude), 0.0, 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Parts of a recording, SigMF recordings
+
+// 14 s at 32000 Hz: a tone heard at 1000 Hz in LSB for the first 10.0 s,
+// then at 1800 Hz.
+void write_pitch_change_recording(const std::string& path) {
+  iqgen({"--rate", "32000", "--seconds", "10", "--tone", "-1000:0.3", "old.wav"});
+  iqgen({"--rate", "32000", "--seconds", "4", "--tone", "-1800:0.3", "new.wav"});
+  std::vector<short> samples = read_wav("old.wav").samples;
+  ASSERT_EQ(samples.size(), 320000u * 2);
+  const std::vector<short> later = read_wav("new.wav").samples;
+  samples.insert(samples.end(), later.begin(), later.end());
+  write_wav(path, 32000, 2, SF_FORMAT_PCM_16, samples);
+}
+
+// Power of `hz` in s[first, first + count), Goertzel without a window.
+double power_at(const std::vector<short>& s, std::size_t first, std::size_t count, double hz) {
+  double re = 0.0, im = 0.0;
+  for (std::size_t n = first; n < first + count && n < s.size(); ++n) {
+    const double angle = 6.283185307179586 * hz * static_cast<double>(n) / 8000.0;
+    re += s[n] * std::cos(angle);
+    im -= s[n] * std::sin(angle);
+  }
+  return re * re + im * im;
+}
+
+TEST_F(DemodCliTest, StartAndLengthGiveThatPartOfTheRecording) {
+  write_pitch_change_recording("in.wav");
+  const ProcessResult r = demod({"--start", "10", "--length", "2", "in.wav", "out.wav"});
+  ASSERT_TRUE(r.exited && r.exit_code == 0) << r.err;
+  const Wav out = read_wav("out.wav");
+  EXPECT_EQ(out.info.frames, 16000);  // two seconds at 8000 Hz
+  EXPECT_NEAR(peak_frequency(out.samples, kSettle), 1800.0, 3.0);
+  // Nothing of the old pitch: the part starts after it.
+  EXPECT_LT(power_at(out.samples, kSettle, 8000, 1000.0),
+            power_at(out.samples, kSettle, 8000, 1800.0) * 1e-3);
+}
+
+TEST_F(DemodCliTest, StartHalfASecondBeforeTheChangeHearsTheOldPitchThenTheNew) {
+  write_pitch_change_recording("in.wav");
+  const ProcessResult r = demod({"--start", "9.5", "--length", "1", "in.wav", "out.wav"});
+  ASSERT_TRUE(r.exited && r.exit_code == 0) << r.err;
+  const Wav out = read_wav("out.wav");
+  ASSERT_EQ(out.info.frames, 8000);
+  // Blocks of 25 ms: the new pitch takes over in the block at 0.5 s.
+  std::size_t change = 0;
+  for (std::size_t first = kSettle; first + 200 <= out.samples.size(); first += 200) {
+    if (power_at(out.samples, first, 200, 1800.0) > power_at(out.samples, first, 200, 1000.0)) {
+      change = first;
+      break;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(change), 4000.0, 200.0);
+}
+
+TEST_F(DemodCliTest, LengthPastTheEndAndStartPastTheEndAreCut) {
+  iqgen({"--rate", "32000", "--seconds", "1", "in.wav"});
+  ASSERT_EQ(demod({"--start", "0.5", "--length", "9", "in.wav", "a.wav"}).exit_code, 0);
+  EXPECT_EQ(read_wav("a.wav").info.frames, 4000);
+  ASSERT_EQ(demod({"--start", "3", "in.wav", "b.wav"}).exit_code, 0);
+  EXPECT_EQ(read_wav("b.wav").info.frames, 0);
+}
+
+// A SigMF recording written as other programs write it (raw ci16_le and
+// its metadata) gives what the same samples give as a WAV file.
+TEST_F(DemodCliTest, SigmfRecordingDemodulatesLikeTheWavOfTheSameSamples) {
+  iqgen({"--rate", "32000", "--seconds", "1", "--tone", "-2200:0.3", "in.wav"});
+  const std::vector<short> samples = read_wav("in.wav").samples;
+  std::string raw;
+  for (short v : samples) {
+    raw.push_back(static_cast<char>(v & 0xFF));
+    raw.push_back(static_cast<char>((static_cast<unsigned short>(v) >> 8) & 0xFF));
+  }
+  write_file("in.sigmf-data", raw);
+  const std::string meta =
+      "{\"global\": {\"core:datatype\": \"ci16_le\", \"core:sample_rate\": 32000,"
+      " \"core:version\": \"1.0.0\"}, \"captures\": [{\"core:sample_start\": 0,"
+      " \"core:frequency\": 7074000}], \"annotations\": []}";
+  write_file("in.sigmf-meta", meta);
+  ASSERT_EQ(demod({"--tune", "-1000", "in.wav", "wav.wav"}).exit_code, 0);
+  const ProcessResult r = demod({"--tune", "-1000", "in.sigmf-meta", "sigmf.wav"});
+  ASSERT_TRUE(r.exited && r.exit_code == 0) << r.err;
+  EXPECT_EQ(read_wav("sigmf.wav").samples, read_wav("wav.wav").samples);
+
+  write_file("in.sigmf-meta", meta.substr(0, meta.find("32000")) + "48000" +
+                                  meta.substr(meta.find("32000") + 5));
+  const ProcessResult wrong = demod({"in.sigmf-meta", "x.wav"});
+  EXPECT_EQ(wrong.exit_code, 1);
+  EXPECT_NE(wrong.err.find("48000 Hz"), std::string::npos) << wrong.err;
 }
 
 TEST_F(DemodCliTest, TuningToTheEndOfTheBandIsAllowed) {
