@@ -14,10 +14,11 @@ struct ProgramRun {
   std::string output;  // standard output and standard error
 };
 
-ProgramRun run_zerbin(const std::string& args, const std::string& prefix = "") {
+ProgramRun run_zerbin(const std::string& args, const std::string& prefix = "",
+                      const std::string& redirect = " 2>&1") {
   // No display at all: the answers must not need one.
   const std::string command = prefix + "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
-                              std::string(ZERBIN_PROGRAM) + " " + args + " 2>&1";
+                              std::string(ZERBIN_PROGRAM) + " " + args + redirect;
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   std::array<char, 512> chunk{};
@@ -80,6 +81,14 @@ TEST(ZerbinQtOptions, PlatformOffscreenStartsTheWindow) {
   const ProgramRun run = run_zerbin("-platform offscreen", "timeout 3 ");
   EXPECT_EQ(run.status, 124) << run.output;  // still running when timeout stopped it
   EXPECT_EQ(run.output.find("usage"), std::string::npos) << run.output;
+}
+
+// A WAV recording cannot go to a pipe or a device; standard output must be
+// a file. Said before any window opens.
+TEST(ZerbinRecordToStdout, RefusesWhatIsNotAFile) {
+  const ProgramRun run = run_zerbin("--record -", "", " 2>&1 >/dev/full");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("standard output is not a file"), std::string::npos) << run.output;
 }
 
 }  // namespace
