@@ -92,13 +92,13 @@ void TStringList::LoadFromFile(const std::string& file_name) {
   lines_ = split_lines(content);
 }
 
-void TStringList::SaveToFile(const std::string& file_name) const {
+void TStringList::SaveToFile(const std::string& file_name, bool flush_to_disk) const {
   std::string content;
   for (const auto& line : lines_) {
     content += line;
     content += "\r\n";
   }
-  switch (write_file_atomically(file_name, content)) {
+  switch (write_file_atomically(file_name, content, flush_to_disk)) {
     case AtomicWriteResult::ok:
       return;
     case AtomicWriteResult::cannot_create:
