@@ -23,7 +23,7 @@ constexpr int kLargestPlainExponent = kSignificant - 1;
 constexpr int kSmallestPlainExponent = -5;
 
 [[noreturn]] void throw_not_a_float(const std::string& text) {
-  throw AppError("'" + utf8_or_latin1(text) + "' ist kein gültiger Gleitkommawert");
+  throw AppError(quoted_excerpt(text) + " ist kein gültiger Gleitkommawert");
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

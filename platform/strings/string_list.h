@@ -13,7 +13,9 @@ class TStringList {
  public:
   // Replaces the content with the file's lines. A line ends at CR LF, a
   // lone CR or a lone LF; a NUL ends the text. Throws AppError
-  // "Datei <name> kann nicht geöffnet werden" when the file cannot be read.
+  // "Datei <name> kann nicht geöffnet werden" when the file cannot be read,
+  // and "File <name> is larger than 1 MiB and is not read" beyond 1 MiB (a
+  // settings file is a few hundred bytes; /dev/zero would never end).
   void LoadFromFile(const std::string& file_name);
 
   // Writes every line followed by CR LF. The file is replaced atomically

@@ -391,5 +391,29 @@ TEST_F(StringListFile, StaleTemporariesAreRemovedAndNothingElse) {
   EXPECT_EQ(folder_entries(), expected);
 }
 
+// A settings file is small: beyond 1 MiB it is refused rather than read
+// until the memory runs out.
+TEST_F(StringListFile, FileLargerThan1MiBIsRefused) {
+  const std::string refused = "File zerbin.ini is larger than 1 MiB and is not read";
+  write_bytes("zerbin.ini", std::string(1024 * 1024, 'x'));
+  TStringList list;
+  EXPECT_NO_THROW(list.LoadFromFile("zerbin.ini"));
+  write_bytes("zerbin.ini", std::string(1024 * 1024 + 1, 'x'));
+  try {
+    list.LoadFromFile("zerbin.ini");
+    FAIL() << "read";
+  } catch (const AppError& error) {
+    EXPECT_EQ(std::string(error.what()), refused);
+  }
+  fs::remove("zerbin.ini");
+  fs::create_symlink("/dev/zero", "zerbin.ini");
+  try {
+    list.LoadFromFile("zerbin.ini");
+    FAIL() << "read";
+  } catch (const AppError& error) {
+    EXPECT_EQ(std::string(error.what()), refused);
+  }
+}
+
 }  // namespace
 }  // namespace zerbin

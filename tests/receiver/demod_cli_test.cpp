@@ -293,6 +293,14 @@ TEST_F(DemodCliTest, StartupErrorsAreTheReceiversMessages) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "zerbin-demod: 'x' ist kein gültiger Gleitkommawert.\n");
 
+  // A runaway value makes a line of its first 64 characters.
+  write_file("zerbin.ini",
+             ini_text(with(default_settings(), "samplefrequenz", std::string(900'000, '8').c_str())));
+  r = demod({"in.wav", "out.wav"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "zerbin-demod: '" + std::string(64, '8') +
+                       "\xE2\x80\xA6' ist kein gültiger Integerwert.\n");
+
   std::filesystem::remove("zerbin.ini");
   r = demod({"in.wav", "out.wav"});
   EXPECT_EQ(r.exit_code, 1);
