@@ -67,9 +67,22 @@ SndfilePtr create_output(const std::string& path) {
   info.samplerate = kOutputRate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  struct stat before {};
+  const bool existed = stat(path.c_str(), &before) == 0;
   SndfilePtr file(sf_open(path.c_str(), SFM_WRITE, &info));
   if (!file) {
-    throw AppError("Cannot write " + quoted(path) + ": " + sf_strerror(nullptr));
+    const std::string error = sf_strerror(nullptr);
+    // The file was made (or emptied) but its header could not be written
+    // (a full disk): no broken output is left behind. A file that could
+    // not be opened at all, and so did not change, is not ours to remove.
+    struct stat after {};
+    if (stat(path.c_str(), &after) == 0 && S_ISREG(after.st_mode)) {
+      const bool changed = !existed || after.st_size != before.st_size ||
+                           after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                           after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+      if (changed) std::remove(path.c_str());
+    }
+    throw AppError("Cannot write " + quoted(path) + ": " + error);
   }
   return file;
 }

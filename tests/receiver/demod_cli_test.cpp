@@ -3,7 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +275,23 @@ TEST_F(DemodCliTest, UnwritableOutputIsNamed) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("'no/such/folder/out.wav'"), std::string::npos) << r.err;
+}
+
+// A disk so full that not even the header fits (a file size limit stands
+// in for it) leaves no empty output behind.
+TEST_F(DemodCliTest, OutputWhoseHeaderCannotBeWrittenIsRemoved) {
+  iqgen({"--rate", "32000", "--seconds", "0.2", "in.wav"});
+  std::signal(SIGXFSZ, SIG_IGN);  // kept by the program started below
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit tight = previous;
+  tight.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  const ProcessResult r = demod({"in.wav", "out.wav"});
+  setrlimit(RLIMIT_FSIZE, &previous);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("'out.wav'"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("out.wav"));
 }
 
 TEST_F(DemodCliTest, RefusesToWriteOverItsInput) {
