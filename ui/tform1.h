@@ -24,6 +24,7 @@ class QPushButton;
 namespace zerbin {
 
 class ImageControl;
+class SpectrumMenu;
 class TrackBar;
 class UpDown;
 
@@ -73,6 +74,9 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   void trbtClick();
 
   Receiver& receiver() { return *receiver_; }
+
+  // The spectrum picture's context menu, where the extras are switched.
+  SpectrumMenu& spectrumMenu() { return *spectrum_menu_; }
 
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
@@ -127,6 +131,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   int error_move_ = 0;
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
+  SpectrumMenu* spectrum_menu_ = nullptr;
 };
 
 }  // namespace zerbin
