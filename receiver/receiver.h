@@ -55,6 +55,12 @@ class Receiver {
   // start-up, since unread keys would be written as 0.
   void save_settings();
 
+  // Set by the window while a slider's move is still going on: a save then
+  // replaces the file atomically but leaves flushing it to the disk to the
+  // save at the move's end, so a drag does not wait for the disk at every
+  // position.
+  bool defer_disk_flush = false;
+
   // One frame through oscillator, mixer and SSB pair; the audio sample.
   std::int32_t demod();
 

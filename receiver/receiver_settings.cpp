@@ -23,7 +23,7 @@ void Receiver::save_settings() {
   settings->SetValue(kKeyCwUpper, IntToStr(state.cwo));
   settings->SetValue(kKeySsbLower, IntToStr(state.ssbu));
   settings->SetValue(kKeySsbUpper, IntToStr(state.ssbo));
-  settings->SaveToFile(kSettingsFileName);
+  settings->SaveToFile(kSettingsFileName, !defer_disk_flush);
 }
 
 }  // namespace zerbin

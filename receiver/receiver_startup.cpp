@@ -8,6 +8,7 @@
 #include "platform/numtext/numtext.h"
 #include "platform/numtext/round_half_even.h"
 #include "platform/numtext/int32_arith.h"
+#include "platform/strings/atomic_file.h"
 #include "receiver/receiver.h"
 #include "receiver/settings_keys.h"
 
@@ -31,6 +32,8 @@ void Receiver::initsys() {
   startup_complete_ = false;
   state.init_busy = true;
   if (!settings) settings = std::make_unique<TStringList>();
+  // What a save cut short by a crash left behind.
+  remove_stale_temporaries(kSettingsFileName);
   settings->LoadFromFile(kSettingsFileName);
 
   state.sample_rate = StrToInt(settings->Values(kKeySampleRate));

@@ -65,21 +65,39 @@ void TForm1::run_guarded(void (TForm1::*handler)()) {
   }
 }
 
+void TForm1::run_track_bar_report(TrackBar* bar, void (TForm1::*handler)()) {
+  receiver_->defer_disk_flush = bar->MoveInProgress();
+  try {
+    (this->*handler)();
+  } catch (const std::exception& e) {
+    const int move = bar->ReportingMove();
+    if (move == 0 || bar != error_bar_ || move != error_move_) {
+      error_bar_ = bar;  // before the box: reports during it are the same move
+      error_move_ = move;
+      report_error_(error_display_text(e.what()));
+    }
+  }
+  receiver_->defer_disk_flush = false;
+}
+
 void TForm1::connect_handlers() {
   const auto on = [this](void (TForm1::*handler)()) {
     return [this, handler] { run_guarded(handler); };
   };
+  const auto on_report = [this](TrackBar* bar, void (TForm1::*handler)()) {
+    return [this, bar, handler] { run_track_bar_report(bar, handler); };
+  };
   TUNE->OnClick = on(&TForm1::TUNEClick);
-  tunebar_->OnChange = on(&TForm1::tunebarChange);
+  tunebar_->OnChange = on_report(tunebar_, &TForm1::tunebarChange);
   connect(CWBTN, &QPushButton::clicked, this, on(&TForm1::CWBTNClick));
   connect(Button2, &QPushButton::clicked, this, on(&TForm1::Button2Click));
   connect(Button3, &QPushButton::clicked, this, on(&TForm1::Button3Click));
-  kfbar_->OnChange = on(&TForm1::kfbarChange);
-  SSBBAR_->OnChange = on(&TForm1::SSBBARChange);
-  CWMIDbar_->OnChange = on(&TForm1::CWMIDbarChange);
-  CWWIDBAR_->OnChange = on(&TForm1::CWWIDBARChange);
+  kfbar_->OnChange = on_report(kfbar_, &TForm1::kfbarChange);
+  SSBBAR_->OnChange = on_report(SSBBAR_, &TForm1::SSBBARChange);
+  CWMIDbar_->OnChange = on_report(CWMIDbar_, &TForm1::CWMIDbarChange);
+  CWWIDBAR_->OnChange = on_report(CWWIDBAR_, &TForm1::CWWIDBARChange);
   connect(trimming, &QAction::triggered, this, on(&TForm1::trimmingClick));
-  delbar_->OnChange = on(&TForm1::delbarChange);
+  delbar_->OnChange = on_report(delbar_, &TForm1::delbarChange);
   connect(trbt, &QPushButton::clicked, this, on(&TForm1::trbtClick));
 }
 

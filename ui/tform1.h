@@ -131,10 +131,18 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   void connect_handlers();
   // Runs a handler; an error leaving it is shown and the program goes on.
   void run_guarded(void (TForm1::*handler)());
+  // Runs a track bar's handler for one change report. While the user's
+  // move goes on the settings file is saved without waiting for the disk
+  // (the move's end saves it for good), and an error is shown once per
+  // move, not for every report.
+  void run_track_bar_report(TrackBar* bar, void (TForm1::*handler)());
   void show_qrg_for_tunebar();
   void set_label(QLabel* label, const QString& text);
 
   ErrorReporter report_error_;
+  // The track bar and move of the last error shown from a track bar.
+  const TrackBar* error_bar_ = nullptr;
+  int error_move_ = 0;
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
   SpectrumMenu* spectrum_menu_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/numtext/round_half_even.h"
 
@@ -38,8 +39,22 @@ SndfilePtr open_sound_output(const std::string& path, SF_INFO& info, std::string
     if (!file) problem = sf_strerror(nullptr);
     return file;
   }
+  struct stat before {};
+  const bool existed = stat(path.c_str(), &before) == 0;
   SndfilePtr file(sf_open(path.c_str(), SFM_WRITE, &info));
-  if (!file) problem = sf_strerror(nullptr);
+  if (!file) {
+    problem = sf_strerror(nullptr);
+    // The file was made (or emptied) but its header could not be written
+    // (a full disk): no broken output is left behind. A file that could
+    // not be opened at all, and so did not change, is not ours to remove.
+    struct stat after {};
+    if (stat(path.c_str(), &after) == 0 && S_ISREG(after.st_mode)) {
+      const bool changed = !existed || after.st_size != before.st_size ||
+                           after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                           after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+      if (changed) std::remove(path.c_str());
+    }
+  }
   return file;
 }
 

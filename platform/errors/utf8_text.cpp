@@ -83,4 +83,21 @@ char32_t last_code_point(std::string_view text) {
   return static_cast<unsigned char>(text[last]);
 }
 
+std::string quoted_excerpt(std::string_view bytes) {
+  constexpr std::size_t kMaxCharacters = 64;
+  // Each character takes at most four bytes; the rest need no converting.
+  const bool longer_in_bytes = bytes.size() > 4 * kMaxCharacters;
+  std::string text = utf8_or_latin1(bytes.substr(0, 4 * kMaxCharacters));
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  while (end < text.size() && characters < kMaxCharacters) {
+    ++end;  // past the lead byte, then its continuation bytes
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    ++characters;
+  }
+  const bool cut = longer_in_bytes || end < text.size();
+  text.resize(end);
+  return "'" + text + (cut ? "\u2026" : "") + "'";
+}
+
 }  // namespace zerbin

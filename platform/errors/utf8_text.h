@@ -11,6 +11,11 @@ namespace zerbin {
 // the result is always valid UTF-8 and nothing the user wrote disappears.
 std::string utf8_or_latin1(std::string_view bytes);
 
+// A value quoted in an error text: in single quotes, as utf8_or_latin1
+// gives it, cut after its first 64 characters with "…" after them, so that
+// a runaway value makes a readable message, not a 10 MB one.
+std::string quoted_excerpt(std::string_view bytes);
+
 // The code point of the last character of a UTF-8 text; a trailing byte
 // that ends no valid sequence counts as its Latin-1 character. 0 for an
 // empty text.

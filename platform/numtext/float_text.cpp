@@ -23,7 +23,7 @@ constexpr int kLargestPlainExponent = kSignificant - 1;
 constexpr int kSmallestPlainExponent = -5;
 
 [[noreturn]] void throw_not_a_float(const std::string& text) {
-  throw AppError("'" + utf8_or_latin1(text) + "' ist kein gültiger Gleitkommawert");
+  throw AppError(quoted_excerpt(text) + " ist kein gültiger Gleitkommawert");
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -43,11 +43,34 @@ double c_locale_strtod(const std::string& text, bool& overflow) {
   return value;
 }
 
+// Whether the digits, as a number, are finite: rounding to 15 digits can
+// carry a value near the largest double past it (1.7976931348623157E308
+// becomes 1.79769313486232E308, which no longer reads as a number).
+bool reads_back_finite(const DecimalDigits& number) {
+  if (number.digits.empty()) return true;
+  const std::string text =
+      "0." + number.digits + "e" + std::to_string(number.exponent + 1);
+  bool overflow = false;
+  c_locale_strtod(text, overflow);
+  return !overflow;
+}
+
+// The value's digits at 15 significant digits, or at more (up to the 17
+// that always read back exactly) where 15 would not read back as a number.
+DecimalDigits digits_that_read_back(double value) {
+  DecimalDigits number = decimal_digits(value, kSignificant);
+  for (int significant = kSignificant + 1; !reads_back_finite(number) && significant <= 17;
+       ++significant) {
+    number = decimal_digits(value, significant);
+  }
+  return number;
+}
+
 }  // namespace
 
 std::string FloatToStr(double value, const std::string& separator) {
   if (!std::isfinite(value)) return non_finite_text(value);
-  const DecimalDigits number = decimal_digits(value, kSignificant);
+  const DecimalDigits number = digits_that_read_back(value);
   if (!number.digits.empty() && (number.exponent > kLargestPlainExponent ||
                                  number.exponent < kSmallestPlainExponent)) {
     return exponent_notation(number, separator);

@@ -34,7 +34,7 @@ std::int32_t StrToInt(const std::string& text) {
     ++pos;
   }
   if (pos == first_digit || pos != text.size() || !fits) {
-    throw AppError("'" + utf8_or_latin1(text) + "' ist kein gültiger Integerwert");
+    throw AppError(quoted_excerpt(text) + " ist kein gültiger Integerwert");
   }
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }

@@ -1,9 +1,12 @@
 #include "platform/strings/atomic_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,46 +64,106 @@ void sync_folder(const std::string& folder) {
   close(fd);
 }
 
+// The temporary's name: ".<name>." and the six characters mkostemp puts in
+// place of the X's.
+constexpr const char* kTempSuffix = ".XXXXXX";
+constexpr std::size_t kTempRandomLength = 6;
+
+bool is_temporary_of(const std::string& entry, const std::string& base_name) {
+  const std::string prefix = "." + base_name + ".";
+  if (entry.size() != prefix.size() + kTempRandomLength) return false;
+  if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t k = prefix.size(); k < entry.size(); ++k) {
+    if (!std::isalnum(static_cast<unsigned char>(entry[k]))) return false;
+  }
+  return true;
+}
+
+// Puts the temporary in the target's place. Renaming a file whose data is
+// not yet on the disk over an existing file makes ext4 write that data out
+// first (several milliseconds on a busy disk); exchanging the two names, as
+// atomic as the rename, does not, and the old content then goes with the
+// temporary's name. Without the exchange (another file system) a rename.
+bool replace_with(const std::string& temp_name, const std::string& target, bool flush_to_disk) {
+  if (!flush_to_disk &&
+      renameat2(AT_FDCWD, temp_name.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(temp_name.c_str());
+    return true;
+  }
+  return rename(temp_name.c_str(), target.c_str()) == 0;
+}
+
+// The plain writer: truncates the file (or makes it) and writes it anew.
+AtomicWriteResult rewrite_in_place(const std::string& target, std::string_view bytes,
+                                   mode_t mode, bool flush_to_disk) {
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return AtomicWriteResult::cannot_create;
+  const bool written = write_all(fd, bytes) && (!flush_to_disk || fsync(fd) == 0);
+  const bool closed = close(fd) == 0;
+  return written && closed ? AtomicWriteResult::ok : AtomicWriteResult::write_failed;
+}
+
 }  // namespace
 
 AtomicWriteResult write_file_atomically(const std::string& file_name,
-                                        std::string_view bytes) {
+                                        std::string_view bytes, bool flush_to_disk) {
   const std::string target = resolved_target(file_name);
 
   // The new file takes the old one's permissions; a file the user has made
   // read-only is not replaced behind their back, just as opening it for
   // writing would have failed.
   mode_t mode = 0666 & ~current_umask();
+  bool keep_in_place = false;
   struct stat old_info {};
   if (stat(target.c_str(), &old_info) == 0) {
     if (!S_ISREG(old_info.st_mode) || access(target.c_str(), W_OK) != 0) {
       return AtomicWriteResult::cannot_create;
     }
     mode = old_info.st_mode & 07777;
+    // A new file would belong to us and stand alone.
+    keep_in_place = old_info.st_nlink > 1 || old_info.st_uid != geteuid() ||
+                    old_info.st_gid != getegid();
   }
+  if (keep_in_place) return rewrite_in_place(target, bytes, mode, flush_to_disk);
 
   const std::string folder = folder_of(target);
-  std::string temp_name = folder + "/." + base_name_of(target) + ".XXXXXX";
+  std::string temp_name = folder + "/." + base_name_of(target) + kTempSuffix;
   const int fd = mkostemp(temp_name.data(), O_CLOEXEC);
-  if (fd < 0) return AtomicWriteResult::cannot_create;
+  if (fd < 0) return rewrite_in_place(target, bytes, mode, flush_to_disk);
 
   if (fchmod(fd, mode) != 0) {
     close(fd);
     unlink(temp_name.c_str());
-    return AtomicWriteResult::cannot_create;
+    return rewrite_in_place(target, bytes, mode, flush_to_disk);
   }
-  const bool written = write_all(fd, bytes) && fsync(fd) == 0;
+  const bool written = write_all(fd, bytes) && (!flush_to_disk || fsync(fd) == 0);
   const bool closed = close(fd) == 0;
   if (!written || !closed) {
     unlink(temp_name.c_str());
     return AtomicWriteResult::write_failed;
   }
-  if (rename(temp_name.c_str(), target.c_str()) != 0) {
+  if (!replace_with(temp_name, target, flush_to_disk)) {
     unlink(temp_name.c_str());
     return AtomicWriteResult::cannot_create;
   }
-  sync_folder(folder);
+  if (flush_to_disk) sync_folder(folder);
   return AtomicWriteResult::ok;
+}
+
+void remove_stale_temporaries(const std::string& file_name) {
+  const std::string target = resolved_target(file_name);
+  const std::string folder = folder_of(target);
+  const std::string base_name = base_name_of(target);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!is_temporary_of(name, base_name)) continue;
+    const std::string path = folder + "/" + name;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+  }
+  closedir(dir);
 }
 
 }  // namespace zerbin

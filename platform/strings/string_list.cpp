@@ -15,9 +15,15 @@ namespace zerbin {
 
 namespace {
 
-bool read_whole_file(const std::string& file_name, std::string& content) {
+enum class ReadResult { ok, cannot_open, too_large };
+
+// A settings file is a few hundred bytes; reading stops past this size, so
+// a file linked to /dev/zero or a runaway value cannot fill the memory.
+constexpr std::size_t kMaxFileSize = 1024 * 1024;
+
+ReadResult read_whole_file(const std::string& file_name, std::string& content) {
   const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return ReadResult::cannot_open;
   content.clear();
   char chunk[4096];
   for (;;) {
@@ -25,13 +31,18 @@ bool read_whole_file(const std::string& file_name, std::string& content) {
     if (got < 0) {
       if (errno == EINTR) continue;
       close(fd);
-      return false;  // e.g. a folder: it opens, but does not read
+      return ReadResult::cannot_open;  // e.g. a folder: it opens, but does not read
     }
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
+    if (content.size() > kMaxFileSize) {
+      close(fd);
+      content.clear();
+      return ReadResult::too_large;
+    }
   }
   close(fd);
-  return true;
+  return ReadResult::ok;
 }
 
 // A line ends at CR LF, a lone CR or a lone LF; a line break at the very
@@ -85,20 +96,26 @@ std::ptrdiff_t index_of_name(const std::vector<std::string>& lines,
 
 void TStringList::LoadFromFile(const std::string& file_name) {
   std::string content;
-  if (!read_whole_file(file_name, content)) {
-    throw AppError("Datei " + utf8_or_latin1(file_name) +
-                   " kann nicht geöffnet werden");
+  switch (read_whole_file(file_name, content)) {
+    case ReadResult::ok:
+      break;
+    case ReadResult::cannot_open:
+      throw AppError("Datei " + utf8_or_latin1(file_name) +
+                     " kann nicht geöffnet werden");
+    case ReadResult::too_large:
+      throw AppError("File " + utf8_or_latin1(file_name) +
+                     " is larger than 1 MiB and is not read");
   }
   lines_ = split_lines(content);
 }
 
-void TStringList::SaveToFile(const std::string& file_name) const {
+void TStringList::SaveToFile(const std::string& file_name, bool flush_to_disk) const {
   std::string content;
   for (const auto& line : lines_) {
     content += line;
     content += "\r\n";
   }
-  switch (write_file_atomically(file_name, content)) {
+  switch (write_file_atomically(file_name, content, flush_to_disk)) {
     case AtomicWriteResult::ok:
       return;
     case AtomicWriteResult::cannot_create:

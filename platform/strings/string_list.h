@@ -13,14 +13,17 @@ class TStringList {
  public:
   // Replaces the content with the file's lines. A line ends at CR LF, a
   // lone CR or a lone LF; a NUL ends the text. Throws AppError
-  // "Datei <name> kann nicht geöffnet werden" when the file cannot be read.
+  // "Datei <name> kann nicht geöffnet werden" when the file cannot be read,
+  // and "File <name> is larger than 1 MiB and is not read" beyond 1 MiB (a
+  // settings file is a few hundred bytes; /dev/zero would never end).
   void LoadFromFile(const std::string& file_name);
 
   // Writes every line followed by CR LF. The file is replaced atomically
-  // (temporary file in the same folder, flushed, renamed), so a failure
-  // leaves the previous file whole. Throws AppError
-  // "Datei <name> kann nicht erstellt werden" or "Stream-Write-Fehler".
-  void SaveToFile(const std::string& file_name) const;
+  // (temporary file in the same folder, renamed; see atomic_file.h), so a
+  // failure leaves the previous file whole; flush_to_disk also makes it
+  // durable. Throws AppError "Datei <name> kann nicht erstellt werden" or
+  // "Stream-Write-Fehler".
+  void SaveToFile(const std::string& file_name, bool flush_to_disk = true) const;
 
   // The value (everything after the first "=") of the first line whose
   // name matches; the empty text when none does.

@@ -60,12 +60,21 @@ TrackBar::TrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
   // Every change the user makes arrives here; changes made from code are
   // reported by the setters themselves, only when the position moved.
   connect(this, &QAbstractSlider::valueChanged, this, [this](int) {
-    if (!setting_from_code_) raise_change();
+    if (setting_from_code_) return;
+    if (!MoveInProgress()) ++moves_started_;  // a wheel step: a move of its own
+    raise_user_change();
   });
 }
 
 void TrackBar::raise_change() {
   if (OnChange) OnChange();
+}
+
+void TrackBar::raise_user_change() {
+  const int outer = reporting_move_;
+  reporting_move_ = moves_started_;
+  raise_change();
+  reporting_move_ = outer;
 }
 
 template <typename Set>
@@ -91,34 +100,49 @@ void TrackBar::SetPosition(int v) {
 }
 
 void TrackBar::mousePressEvent(QMouseEvent* event) {
+  // A page step made by the press itself belongs to the move it starts.
+  const bool was_active = mouse_move_active_;
+  if (!was_active) ++moves_started_;
+  mouse_move_active_ = true;
   QSlider::mousePressEvent(event);
   // The slider accepts a press that starts a drag or a page step.
-  if (event->isAccepted()) mouse_move_active_ = true;
+  if (!event->isAccepted()) mouse_move_active_ = was_active;
 }
 
 void TrackBar::mouseReleaseEvent(QMouseEvent* event) {
   QSlider::mouseReleaseEvent(event);
   if (mouse_move_active_ && event->buttons() == Qt::NoButton) {
     mouse_move_active_ = false;
-    raise_change();  // the end of the move
+    raise_user_change();  // the end of the move
   }
 }
 
 // A key step that cannot move the position (at an end of the range) is
 // still a step of the user's move and reported like one in the middle.
 void TrackBar::keyPressEvent(QKeyEvent* event) {
+  const bool navigation = is_navigation_key(event->key());
+  if (navigation && !key_move_active_) {
+    ++moves_started_;
+    key_move_active_ = true;
+  }
   const int before = value();
   QSlider::keyPressEvent(event);
-  if (event->isAccepted() && is_navigation_key(event->key()) && value() == before) {
-    raise_change();
-  }
+  if (event->isAccepted() && navigation && value() == before) raise_user_change();
 }
 
 void TrackBar::keyReleaseEvent(QKeyEvent* event) {
   QSlider::keyReleaseEvent(event);
   if (!event->isAutoRepeat() && is_navigation_key(event->key())) {
-    raise_change();  // the end of the move
+    key_move_active_ = false;
+    raise_user_change();  // the end of the move
   }
+}
+
+// A key released elsewhere (an error box took the focus) ends no move here;
+// the next key press starts a new one.
+void TrackBar::focusOutEvent(QFocusEvent* event) {
+  key_move_active_ = false;
+  QSlider::focusOutEvent(event);
 }
 
 }  // namespace zerbin

@@ -33,6 +33,17 @@ class TrackBar : public QSlider, public TrackBarControl {
   void SetMax(int value) override;
   void SetPosition(int value) override;
 
+  // True while a report of the user's move is raised and the move goes on
+  // (mouse button or key still down); false for the report at its end and
+  // for reports from code. Lets a handler leave slow work to the end.
+  bool MoveInProgress() const { return mouse_move_active_ || key_move_active_; }
+
+  // The user move the report being raised belongs to: a number that grows
+  // with each move the user starts (a press of the mouse or of a key, a
+  // wheel step) and is the same for every report of that move, its end
+  // included; 0 for a report from code.
+  int ReportingMove() const { return reporting_move_; }
+
   // Positions between two ticks (drawn below the channel).
   void SetFrequency(int positions) { setTickInterval(positions); }
   int Frequency() const { return tickInterval(); }
@@ -42,15 +53,21 @@ class TrackBar : public QSlider, public TrackBarControl {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void raise_change();
+  // A report of the user's current move.
+  void raise_user_change();
   // Runs a setter from code: its valueChanged reports are not the user's.
   template <typename Set>
   void set_from_code(Set set);
 
   bool setting_from_code_ = false;
   bool mouse_move_active_ = false;
+  bool key_move_active_ = false;
+  int moves_started_ = 0;
+  int reporting_move_ = 0;
 };
 
 }  // namespace zerbin

@@ -39,7 +39,24 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{0.00001, "0,00001"}, WriteCase{1.5e-6, "1,5E-6"},
         WriteCase{std::numeric_limits<double>::infinity(), "INF"},
         WriteCase{-std::numeric_limits<double>::infinity(), "-INF"},
-        WriteCase{std::nan(""), "NAN"}));
+        WriteCase{std::nan(""), "NAN"},
+        // 15 digits would round past the largest double and not read back:
+        // as many digits as it takes instead.
+        WriteCase{std::numeric_limits<double>::max(), "1,7976931348623157E308"},
+        WriteCase{-std::numeric_limits<double>::max(), "-1,7976931348623157E308"},
+        WriteCase{1e308, "1E308"}));
+
+// Every finite value written reads back as a finite value (the gain is
+// written to the settings file and read at the next start).
+TEST(FloatText, FiniteValuesNearTheLargestReadBack) {
+  double v = std::numeric_limits<double>::max();
+  for (int k = 0; k < 2000; ++k, v = std::nextafter(v, 0.0)) {
+    const std::string text = FloatToStr(v, ",");
+    double back = 0;
+    ASSERT_NO_THROW(back = StrToFloat(text, ",")) << text;
+    EXPECT_TRUE(std::isfinite(back)) << text;
+  }
+}
 
 // ---- Reading.
 

@@ -59,6 +59,25 @@ TEST(IntText, BytesThatAreNotUtf8AreQuotedAsLatin1) {
   }
 }
 
+// A runaway value is quoted by its first 64 characters and "…".
+TEST(IntText, LongValuesAreQuotedByTheirFirst64Characters) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const struct { std::string value; std::string quoted; } cases[] = {
+      {std::string(64, '7') + "x", "'" + std::string(64, '7') + ellipsis + "'"},  // 65: cut
+      {std::string(63, '7') + "x", "'" + std::string(63, '7') + "x'"},      // 64: whole
+      {std::string(10'000'000, '9'), "'" + std::string(64, '9') + ellipsis + "'"},
+      {std::string(300, '\xE4'), "'" + [] { std::string a; for (int k = 0; k < 64; ++k) a += "\xC3\xA4"; return a; }() + ellipsis + "'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      StrToInt(c.value);
+      FAIL() << "accepted";
+    } catch (const AppError& error) {
+      EXPECT_EQ(std::string(error.what()), c.quoted + " ist kein gültiger Integerwert");
+    }
+  }
+}
+
 TEST(IntText, WritesPlainDecimalThatReadsBack) {
   const std::pair<std::int32_t, const char*> cases[] = {
       {0, "0"}, {48000, "48000"}, {-5, "-5"},

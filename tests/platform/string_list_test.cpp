@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/errors/app_error.h"
+#include "platform/strings/atomic_file.h"
 
 namespace zerbin {
 namespace {
@@ -302,6 +303,116 @@ TEST_F(StringListFile, LinkedFileIsWrittenThroughTheLink) {
   list.SaveToFile("zerbin.ini");
   EXPECT_TRUE(fs::is_symlink("zerbin.ini"));
   EXPECT_EQ(read_bytes("store/zerbin.ini"), "cwu=600\r\n");
+}
+
+// ---- Where a new file cannot stand in for the old one, the old one is
+// rewritten in place.
+
+// A hard link stays a link: both names show the new content.
+TEST_F(StringListFile, HardLinkedFileIsRewrittenInPlace) {
+  write_bytes("zerbin.ini", "cwu=500\r\n");
+  fs::create_hard_link("zerbin.ini", "other-name.ini");
+  TStringList list;
+  list.Add("cwu=600");
+  list.SaveToFile("zerbin.ini");
+  EXPECT_EQ(read_bytes("other-name.ini"), "cwu=600\r\n");
+  EXPECT_EQ(fs::hard_link_count("zerbin.ini"), 2u);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"other-name.ini", "zerbin.ini"}));
+}
+
+// A file of another owner (root saving a user's file) keeps its owner.
+TEST_F(StringListFile, FileOfAnotherOwnerKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  write_bytes("zerbin.ini", "cwu=500\r\n");
+  ASSERT_EQ(chown("zerbin.ini", 12345, 23456), 0);
+  TStringList list;
+  list.Add("cwu=600");
+  list.SaveToFile("zerbin.ini");
+  struct stat info {};
+  ASSERT_EQ(stat("zerbin.ini", &info), 0);
+  EXPECT_EQ(info.st_uid, 12345u);
+  EXPECT_EQ(info.st_gid, 23456u);
+  EXPECT_EQ(read_bytes("zerbin.ini"), "cwu=600\r\n");
+}
+
+// A writable file in a folder the user cannot write: no temporary can be
+// made beside it, and the file is written all the same. Run in a child
+// that, under root, gives up root so that the folder's permissions count.
+TEST_F(StringListFile, WritableFileInAReadOnlyFolderIsRewrittenInPlace) {
+  write_bytes("zerbin.ini", "cwu=500\r\n");
+  fs::permissions("zerbin.ini", fs::perms::all & ~fs::perms::others_exec & ~fs::perms::group_exec &
+                                    ~fs::perms::owner_exec, fs::perm_options::replace);
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec, fs::perm_options::replace);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (mkdir("probe", 0700) == 0) _exit(4);  // the folder must really be read-only
+    TStringList list;
+    list.Add("cwu=600");
+    _exit(save_error(list, "zerbin.ini") == "(no error)" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_bytes("zerbin.ini"), "cwu=600\r\n");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"zerbin.ini"});
+}
+
+// During a slider's move the file is replaced without waiting for the
+// disk: just as whole, and nothing is left beside it.
+TEST_F(StringListFile, SaveWithoutFlushReplacesTheFileWhole) {
+  write_bytes("zerbin.ini", std::string(3000, 'x') + "\r\n");
+  TStringList list;
+  list.Add("cwu=600");
+  list.SaveToFile("zerbin.ini", false);
+  EXPECT_EQ(read_bytes("zerbin.ini"), "cwu=600\r\n");
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{"zerbin.ini"});
+}
+
+// What a save killed half-way leaves behind goes; other files stay.
+TEST_F(StringListFile, StaleTemporariesAreRemovedAndNothingElse) {
+  const std::vector<std::string> ours = {".zerbin.ini.a1B2c3", ".zerbin.ini.XXXXXX",
+                                         ".zerbin.ini.000000"};
+  const std::vector<std::string> others = {
+      ".other.ini.a1B2c3", ".zerbin.ini.a1B2c",  ".zerbin.ini.a1B2c3d", ".zerbin.ini.a1-2c3",
+      "zerbin.ini.a1B2c3", ".zerbin.ini",        "zerbin.ini"};
+  for (const auto& name : ours) write_bytes(name, "half");
+  for (const auto& name : others) write_bytes(name, "keep");
+  fs::create_directory(".zerbin.ini.dir123");
+  remove_stale_temporaries("zerbin.ini");
+
+  std::vector<std::string> expected = others;
+  expected.push_back(".zerbin.ini.dir123");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_entries(), expected);
+}
+
+// A settings file is small: beyond 1 MiB it is refused rather than read
+// until the memory runs out.
+TEST_F(StringListFile, FileLargerThan1MiBIsRefused) {
+  const std::string refused = "File zerbin.ini is larger than 1 MiB and is not read";
+  write_bytes("zerbin.ini", std::string(1024 * 1024, 'x'));
+  TStringList list;
+  EXPECT_NO_THROW(list.LoadFromFile("zerbin.ini"));
+  write_bytes("zerbin.ini", std::string(1024 * 1024 + 1, 'x'));
+  try {
+    list.LoadFromFile("zerbin.ini");
+    FAIL() << "read";
+  } catch (const AppError& error) {
+    EXPECT_EQ(std::string(error.what()), refused);
+  }
+  fs::remove("zerbin.ini");
+  fs::create_symlink("/dev/zero", "zerbin.ini");
+  try {
+    list.LoadFromFile("zerbin.ini");
+    FAIL() << "read";
+  } catch (const AppError& error) {
+    EXPECT_EQ(std::string(error.what()), refused);
+  }
 }
 
 }  // namespace

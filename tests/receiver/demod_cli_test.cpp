@@ -2,7 +2,10 @@
 // folder, with input made by zerbin-iqgen or written here.
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -251,6 +254,23 @@ TEST_F(DemodCliTest, UnwritableOutputIsNamed) {
   EXPECT_NE(r.err.find("'no/such/folder/out.wav'"), std::string::npos) << r.err;
 }
 
+// A disk so full that not even the header fits (a file size limit stands
+// in for it) leaves no empty output behind.
+TEST_F(DemodCliTest, OutputWhoseHeaderCannotBeWrittenIsRemoved) {
+  iqgen({"--rate", "32000", "--seconds", "0.2", "in.wav"});
+  std::signal(SIGXFSZ, SIG_IGN);  // kept by the program started below
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit tight = previous;
+  tight.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  const ProcessResult r = demod({"in.wav", "out.wav"});
+  setrlimit(RLIMIT_FSIZE, &previous);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("'out.wav'"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("out.wav"));
+}
+
 TEST_F(DemodCliTest, RefusesToWriteOverItsInput) {
   iqgen({"--rate", "32000", "--seconds", "0.2", "in.wav"});
   const std::string before = read_file("in.wav");
@@ -269,6 +289,14 @@ TEST_F(DemodCliTest, StartupErrorsAreTheReceiversMessages) {
   ProcessResult r = demod({"in.wav", "out.wav"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "zerbin-demod: 'x' ist kein gültiger Gleitkommawert.\n");
+
+  // A runaway value makes a line of its first 64 characters.
+  write_file("zerbin.ini",
+             ini_text(with(default_settings(), "samplefrequenz", std::string(900'000, '8').c_str())));
+  r = demod({"in.wav", "out.wav"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "zerbin-demod: '" + std::string(64, '8') +
+                       "\xE2\x80\xA6' ist kein gültiger Integerwert.\n");
 
   std::filesystem::remove("zerbin.ini");
   r = demod({"in.wav", "out.wav"});

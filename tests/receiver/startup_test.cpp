@@ -155,6 +155,17 @@ TEST_F(StartupTest, PlaybackStartsWithSilenceFromTheOutputBlock) {
   EXPECT_EQ(rig.audio_in.starts, 1);
 }
 
+// A save cut short by a kill leaves its temporary; the next start-up
+// removes it, and only it.
+TEST_F(StartupTest, RemovesTemporariesThatAnInterruptedSaveLeft) {
+  write_file("zerbin.ini", ini_text(default_settings()));
+  write_file(".zerbin.ini.Q7xk2P", "samplefrequenz=48");
+  write_file(".zerbin.ini.bak", "kept");
+  ASSERT_NO_THROW(rig.rx.initsys());
+  EXPECT_FALSE(std::filesystem::exists(".zerbin.ini.Q7xk2P"));
+  EXPECT_TRUE(std::filesystem::exists(".zerbin.ini.bak"));
+}
+
 TEST_F(StartupTest, LeavesTheReceiverInLowerSidebandAtTheBandCentre) {
   write_file("zerbin.ini", ini_text(default_settings()));
   ASSERT_NO_THROW(rig.rx.initsys());

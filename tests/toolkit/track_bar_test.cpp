@@ -184,6 +184,33 @@ TEST_F(TrackBarTest, DragReportsEveryNewPositionAndOnceMoreAtRelease) {
   EXPECT_EQ(bar.Position(), seen[5]);
 }
 
+// Each report tells whether the user's move goes on and which move it
+// belongs to; the end report and reports from code do not go on.
+TEST_F(TrackBarTest, ReportsTellTheirMoveAndWhetherItGoesOn) {
+  std::vector<std::pair<int, bool>> moves;
+  bar.OnChange = [&] { moves.emplace_back(bar.ReportingMove(), bar.MoveInProgress()); };
+  QPoint at = bar.thumb_centre();
+  mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+  at += QPoint(12, 0);
+  mouse(QEvent::MouseMove, at, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+  key(QEvent::KeyPress, Qt::Key_Right);
+  key(QEvent::KeyRelease, Qt::Key_Right, true);
+  key(QEvent::KeyPress, Qt::Key_Right, true);
+  key(QEvent::KeyRelease, Qt::Key_Right);
+  bar.SetPosition(10);
+
+  ASSERT_EQ(moves.size(), 6u);
+  const int drag = moves[0].first;
+  EXPECT_GT(drag, 0);
+  EXPECT_EQ(moves[0], std::make_pair(drag, true));
+  EXPECT_EQ(moves[1], std::make_pair(drag, false));
+  EXPECT_EQ(moves[2], std::make_pair(drag + 1, true));
+  EXPECT_EQ(moves[3], std::make_pair(drag + 1, true));
+  EXPECT_EQ(moves[4], std::make_pair(drag + 1, false));
+  EXPECT_EQ(moves[5], std::make_pair(0, false));
+}
+
 TEST_F(TrackBarTest, ClickOnTheThumbReportsOnceUnchanged) {
   const QPoint at = bar.thumb_centre();
   mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);

@@ -2,6 +2,8 @@
 // widgets.
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "platform/numtext/numtext.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
+#include "tests/ui/fsync_counter.h"
 #include "tests/ui/window_fixture.h"
 
 namespace zerbin::test {
@@ -108,6 +111,68 @@ TEST_F(WindowTest, CwSlidersWrapExtremeEdgesFromTheFile) {
   form->CWWIDBAR_->SetPosition(300);
   EXPECT_EQ(state().cwu, 550);
   EXPECT_EQ(state().cwo, 850);
+}
+
+void send_key(QWidget* to, QEvent::Type type, int key, bool auto_repeat = false) {
+  QKeyEvent event(type, key, Qt::NoModifier, QString(), auto_repeat);
+  QApplication::sendEvent(to, &event);
+}
+
+// A held arrow key: the first press, repeats, then the release.
+void hold_key(QWidget* to, int key, int repeats) {
+  send_key(to, QEvent::KeyPress, key);
+  for (int k = 0; k < repeats; ++k) {
+    send_key(to, QEvent::KeyRelease, key, true);
+    send_key(to, QEvent::KeyPress, key, true);
+  }
+  send_key(to, QEvent::KeyRelease, key);
+}
+
+// Every report of a move saves the file at once, but only the report at
+// the move's end waits for the disk.
+TEST_F(WindowTest, SavesDuringAMoveWaitForTheDiskOnlyAtItsEnd) {
+  open_window(settings_text().c_str());
+  const int before = fsync_calls();
+  send_key(form->SSBBAR_, QEvent::KeyPress, Qt::Key_Right);
+  EXPECT_EQ(state().ssbo, 2701);
+  EXPECT_NE(read_file("zerbin.ini").find("ssbo=2701\r\n"), std::string::npos);
+  for (int k = 0; k < 3; ++k) {
+    send_key(form->SSBBAR_, QEvent::KeyRelease, Qt::Key_Right, true);
+    send_key(form->SSBBAR_, QEvent::KeyPress, Qt::Key_Right, true);
+  }
+  EXPECT_NE(read_file("zerbin.ini").find("ssbo=2704\r\n"), std::string::npos);
+  EXPECT_EQ(fsync_calls(), before);
+
+  send_key(form->SSBBAR_, QEvent::KeyRelease, Qt::Key_Right);
+  EXPECT_GT(fsync_calls(), before);
+  EXPECT_NE(read_file("zerbin.ini").find("ssbo=2704\r\n"), std::string::npos);
+
+  // "SAVE" always waits for the disk.
+  const int after_move = fsync_calls();
+  form->trbt->click();
+  EXPECT_GT(fsync_calls(), after_move);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+}
+
+// When saving keeps failing (a file size limit stands in for a full disk),
+// a move shows one error, not one for each of its reports.
+TEST_F(WindowTest, FailingSavesShowOneErrorPerMove) {
+  open_window(settings_text().c_str());
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit tight = previous;
+  tight.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  hold_key(form->CWMIDbar_, Qt::Key_Right, 4);
+  const std::size_t after_first_move = errors.size();
+  hold_key(form->CWMIDbar_, Qt::Key_Left, 2);
+  setrlimit(RLIMIT_FSIZE, &previous);
+
+  EXPECT_EQ(after_first_move, 1u);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1], "Stream-Write-Fehler.");
+  EXPECT_EQ(read_file("zerbin.ini"), settings_text());
 }
 
 TEST_F(WindowTest, CwCentreKeepsAnOddWidth) {
