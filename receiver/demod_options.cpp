@@ -3,25 +3,30 @@
 #include <charconv>
 
 namespace zerbin {
-
-const char* const kDemodUsage =
-    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] IN.wav OUT.wav\n"
-    "\n"
-    "Demodulates an I/Q recording (stereo 16-bit PCM, I left, Q right, at the\n"
-    "sample rate of ./zerbin.ini) into 8000 Hz mono audio, with the settings\n"
-    "and the signal path of the receiver.\n"
-    "\n"
-    "  --mode usb|lsb|cw  the mode button pressed after start-up (default: lsb;\n"
-    "                     cw keeps the lower sideband, as the button does)\n"
-    "  --tune HZ          tuning offset from the band's centre, a multiple of\n"
-    "                     10 Hz within +-(sample rate / 2)\n";
-
 namespace {
 
 bool parse_mode(const std::string& text, DemodMode& mode) {
-  if (text == "usb") mode = DemodMode::kUsb;
-  else if (text == "lsb") mode = DemodMode::kLsb;
-  else if (text == "cw") mode = DemodMode::kCw;
+  if (cli::same_word(text, "usb")) mode = DemodMode::kUsb;
+  else if (cli::same_word(text, "lsb")) mode = DemodMode::kLsb;
+  else if (cli::same_word(text, "cw")) mode = DemodMode::kCw;
+  else return false;
+  return true;
+}
+
+bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
+  if (text == "frame") path = DemodSignalPath::kFrameByFrame;
+  else if (text == "sse2") path = DemodSignalPath::kSse2;
+  else if (text == "avx2") path = DemodSignalPath::kAvx2;
+  else if (text == "avx512") path = DemodSignalPath::kAvx512;
+  else return false;
+  return true;
+}
+
+bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
+  if (text == "frame") path = DemodSignalPath::kFrameByFrame;
+  else if (text == "sse2") path = DemodSignalPath::kSse2;
+  else if (text == "avx2") path = DemodSignalPath::kAvx2;
+  else if (text == "avx512") path = DemodSignalPath::kAvx512;
   else return false;
   return true;
 }
@@ -36,48 +41,54 @@ bool parse_int(const std::string& text, std::int32_t& value) {
 
 }  // namespace
 
-bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& options,
-                         std::string& reason) {
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-      return true;
-    }
-    if (arg == "--mode" || arg == "--tune") {
-      if (i + 1 >= args.size()) {
-        reason = arg + " needs a value";
-        return false;
-      }
-      const std::string& value = args[++i];
-      if (arg == "--mode") {
-        if (!parse_mode(value, options.mode)) {
-          reason = "--mode must be usb, lsb or cw, not '" + value + "'";
-          return false;
-        }
-      } else {
-        if (!parse_int(value, options.tune_hz) || options.tune_hz % 10 != 0) {
-          reason = "--tune needs a whole number of Hz that is a multiple of 10, not '" +
-                   value + "'";
-          return false;
-        }
-        options.tune_given = true;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      reason = "unknown option '" + arg + "'";
-      return false;
-    } else {
-      files.push_back(arg);
-    }
+DemodCommandLine::DemodCommandLine()
+    : line_({"zerbin-demod", "[OPTION]... IN.wav OUT.wav",
+             "Demodulates an I/Q recording (stereo WAV, RF64 or FLAC: 16- or 24-bit PCM or\n"
+             "32-bit float, I left, Q right, at the sample rate of ./zerbin.ini) into\n"
+             "8000 Hz mono 16-bit WAV audio, with the settings and the signal path of\n"
+             "the receiver."}) {
+  line_.option({"m", "mode", "MODE",
+                "the mode button pressed after start-up: usb, lsb or cw, in any case "
+                "(cw keeps the sideband before it, as the button does)",
+                "lsb, as every start"});
+  line_.option({"t", "tune", "HZ",
+                "tuning offset from the band's centre, a multiple of 10 Hz within "
+                "+-(sample rate / 2)",
+                "0"});
+  line_.option({"", "signal-path", "NAME",
+                "how the signal path works, for comparing them (the output is the same to "
+                "the bit): frame (one frame at a time), or blocks on sse2, avx2 or avx512",
+                "blocks on the widest instruction set the processor has"});
+  line_.positional("IN.wav", "the I/Q recording; - reads standard input");
+  line_.positional("OUT.wav",
+                   "the audio written; - writes standard output (which must then be a "
+                   "file: WAV cannot be written to a pipe)");
+}
+
+int DemodCommandLine::parse(int argc, char** argv) {
+  return parse(std::vector<std::string>(argv, argv + argc));
+}
+
+int DemodCommandLine::parse(const std::vector<std::string>& args) {
+  if (const int status = line_.parse(args); status != cli::CommandLine::kRun) return status;
+  if (const auto mode = line_.value("mode"); mode && !parse_mode(*mode, options_.mode)) {
+    return line_.usage_error("--mode must be usb, lsb or cw, not '" + *mode + "'");
   }
-  if (files.size() != 2) {
-    reason = "expected IN.wav and OUT.wav";
-    return false;
+  if (const auto tune = line_.value("tune")) {
+    if (!parse_int(*tune, options_.tune_hz) || options_.tune_hz % 10 != 0) {
+      return line_.usage_error(
+          "--tune needs a whole number of Hz that is a multiple of 10, not '" + *tune + "'");
+    }
+    options_.tune_given = true;
   }
-  options.input_path = files[0];
-  options.output_path = files[1];
-  return true;
+  if (const auto path = line_.value("signal-path");
+      path && !parse_signal_path(*path, options_.signal_path)) {
+    return line_.usage_error("--signal-path must be frame, sse2, avx2 or avx512, not '" + *path +
+                             "'");
+  }
+  options_.input_path = line_.positionals()[0];
+  options_.output_path = line_.positionals()[1];
+  return cli::CommandLine::kRun;
 }
 
 }  // namespace zerbin
