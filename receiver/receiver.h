@@ -14,6 +14,7 @@
 #include "dsp/fir_rows.h"
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
+#include "receiver/capture_tap.h"
 #include "receiver/receiver_state.h"
 #include "receiver/window_controls.h"
 
@@ -106,6 +107,10 @@ class Receiver {
 
   // The settings file in memory; created by the first start-up.
   std::unique_ptr<TStringList> settings;
+
+  // Told about every input buffer once it is processed (the image
+  // rejection measurement); none by default.
+  CaptureTap* capture_tap = nullptr;
 
  private:
   // The two ways through a buffer's frames; `captured` counts the frames

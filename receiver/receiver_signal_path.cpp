@@ -67,11 +67,16 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
     spec_im[j] = 0.0;
   }
 
-  if (Canvas* picture = window_.spektrum()) {
+  Canvas* picture = window_.spektrum();
+  if (picture) {
     draw_spectrum(spec_re, spec_im, *picture, kSpectrumDecay, kSpectrumPoints,
                   kSpectrumWholeBand);
   }
   window_.display_fil();
+  window_.spectrum_drawn();
+  if (capture_tap) {
+    capture_tap->buffer_done(Buffer, Size, spec_re, spec_im, kSpectrumPoints, picture != nullptr);
+  }
   return true;
 }
 
