@@ -134,7 +134,6 @@ class Receiver {
   void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
                              std::int32_t& captured);
   void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
- private:
   // After the frame loop: the listening chain on the block, and the block
   // into the low-latency queue.
   void finish_output_block();
