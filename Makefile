@@ -55,6 +55,8 @@ deb: deps
 # stops the program with an error; LeakSanitizer skips only the leaks of
 # system libraries listed in the suppressions file. The options also reach
 # the test executables that the build itself runs to list their tests.
+# Tests run in parallel: under the sanitizers most of a test's time is
+# starting its process.
 SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV = \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
@@ -64,7 +66,7 @@ SANITIZER_ENV = \
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DZERBIN_BENCHMARKS=OFF >/dev/null
 	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets of fuzz/, built with clang in their own folder and
 # run one after the other for FUZZ_SECONDS each (FUZZ_TARGETS: a few only).
