@@ -95,13 +95,21 @@ void BM_AudioIn1BufferFilled_Cw48k(benchmark::State& bench, Path path) {
   run_buffers(bench, true, path);
 }
 
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, frame, Path::kFrameByFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, sse2, Path::kSse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx2, Path::kAvx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx512, Path::kAvx512)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, frame, Path::kFrameByFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, sse2, Path::kSse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx2, Path::kAvx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx512, Path::kAvx512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, frame, Path::kFrameByFrame)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, sse2, Path::kSse2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx2, Path::kAvx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx512, Path::kAvx512)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, frame, Path::kFrameByFrame)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, sse2, Path::kSse2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx2, Path::kAvx2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx512, Path::kAvx512)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
