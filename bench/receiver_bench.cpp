@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "receiver/headless_window.h"
@@ -88,20 +90,23 @@ void run_buffers(benchmark::State& bench, bool cw, Path path) {
                          benchmark::Counter::kIsRate);
 }
 
-void BM_AudioIn1BufferFilled_Usb48k(benchmark::State& bench, Path path) {
-  run_buffers(bench, false, path);
-}
-void BM_AudioIn1BufferFilled_Cw48k(benchmark::State& bench, Path path) {
-  run_buffers(bench, true, path);
-}
-
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, frame, Path::kFrameByFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, sse2, Path::kSse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx2, Path::kAvx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx512, Path::kAvx512)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, frame, Path::kFrameByFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, sse2, Path::kSse2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx2, Path::kAvx2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx512, Path::kAvx512)->Unit(benchmark::kMillisecond);
+// Both modes on every signal path, frame by frame first.
+const int kRegistered = [] {
+  const std::pair<const char*, Path> paths[] = {{"frame", Path::kFrameByFrame},
+                                                {"sse2", Path::kSse2},
+                                                {"avx2", Path::kAvx2},
+                                                {"avx512", Path::kAvx512}};
+  for (const bool cw : {false, true}) {
+    for (const auto& [name, path] : paths) {
+      const std::string title =
+          std::string(cw ? "BM_AudioIn1BufferFilled_Cw48k/" : "BM_AudioIn1BufferFilled_Usb48k/") +
+          name;
+      benchmark::RegisterBenchmark(title.c_str(), [cw, path = path](benchmark::State& bench) {
+        run_buffers(bench, cw, path);
+      })->Unit(benchmark::kMillisecond);
+    }
+  }
+  return 0;
+}();
 
 }  // namespace

@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "receiver/block_scratch.h"
 #include "platform/numtext/int32_arith.h"
 #include "platform/numtext/round_half_even.h"
+#include "receiver/block_scratch.h"
 #include "receiver/le16.h"
 #include "receiver/nco.h"
 #include "receiver/receiver.h"

@@ -108,8 +108,9 @@ TEST_P(FirRowsTest, RowsOfADecimatedHistoryMatchFirStep) {
   for (std::int32_t t = 0; t < length; ++t) {
     const double expected = fir_step(coef, line, c.n, history[t]);
     const std::int32_t after = t - (c.n - 1 + kFirst);
-    if (after >= 0 && after % kDecimation == 0 && after / kDecimation < c.outputs) {
-      ASSERT_TRUE(same_bits(out[after / kDecimation], expected)) << "output " << after / kDecimation;
+    const std::int32_t o = after / kDecimation;
+    if (after >= 0 && after % kDecimation == 0 && o < c.outputs) {
+      ASSERT_TRUE(same_bits(out[o], expected)) << "output " << o;
     }
   }
 }
