@@ -4,12 +4,14 @@
 #   make bench  benchmarks (not part of the tests)
 #   make demo   the receiver on a synthetic I/Q recording
 #   make deb    the Debian package, checked with lintian (in build-deb/)
+#   make sanitize  every test on an AddressSanitizer + UBSan build
+#   make fuzz   each libFuzzer target for FUZZ_SECONDS (clang)
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 
-.PHONY: run test bench demo deb deps configure display
+.PHONY: run test bench demo deb deps configure display sanitize fuzz
 
 deps:
 	@scripts/install-deps
@@ -48,3 +50,31 @@ demo: display configure
 
 deb: deps
 	@scripts/make-deb
+
+# The sanitizer build: its own folder, no benchmarks. The first finding
+# stops the program with an error; LeakSanitizer skips only the leaks of
+# system libraries listed in the suppressions file. The options also reach
+# the test executables that the build itself runs to list their tests.
+SANITIZE_DIR ?= build-sanitize
+SANITIZER_ENV = \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan-suppressions.txt:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DZERBIN_BENCHMARKS=OFF >/dev/null
+	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure
+
+# The libFuzzer targets of fuzz/, built with clang in their own folder and
+# run one after the other for FUZZ_SECONDS each (FUZZ_TARGETS: a few only).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_CXX ?= clang++-14
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DZERBIN_FUZZ=ON -DZERBIN_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target zerbin_fuzzers
+	@scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)

@@ -13,6 +13,24 @@ bool parse_mode(const std::string& text, DemodMode& mode) {
   return true;
 }
 
+bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
+  if (text == "frame") path = DemodSignalPath::kFrameByFrame;
+  else if (text == "sse2") path = DemodSignalPath::kSse2;
+  else if (text == "avx2") path = DemodSignalPath::kAvx2;
+  else if (text == "avx512") path = DemodSignalPath::kAvx512;
+  else return false;
+  return true;
+}
+
+bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
+  if (text == "frame") path = DemodSignalPath::kFrameByFrame;
+  else if (text == "sse2") path = DemodSignalPath::kSse2;
+  else if (text == "avx2") path = DemodSignalPath::kAvx2;
+  else if (text == "avx512") path = DemodSignalPath::kAvx512;
+  else return false;
+  return true;
+}
+
 bool parse_int(const std::string& text, std::int32_t& value) {
   const char* first = text.data();
   const char* last = first + text.size();
@@ -37,6 +55,10 @@ DemodCommandLine::DemodCommandLine()
                 "tuning offset from the band's centre, a multiple of 10 Hz within "
                 "+-(sample rate / 2)",
                 "0"});
+  line_.option({"", "signal-path", "NAME",
+                "how the signal path works, for comparing them (the output is the same to "
+                "the bit): frame (one frame at a time), or blocks on sse2, avx2 or avx512",
+                "blocks on the widest instruction set the processor has"});
   line_.positional("IN.wav", "the I/Q recording; - reads standard input");
   line_.positional("OUT.wav",
                    "the audio written; - writes standard output (which must then be a "
@@ -58,6 +80,11 @@ int DemodCommandLine::parse(const std::vector<std::string>& args) {
           "--tune needs a whole number of Hz that is a multiple of 10, not '" + *tune + "'");
     }
     options_.tune_given = true;
+  }
+  if (const auto path = line_.value("signal-path");
+      path && !parse_signal_path(*path, options_.signal_path)) {
+    return line_.usage_error("--signal-path must be frame, sse2, avx2 or avx512, not '" + *path +
+                             "'");
   }
   options_.input_path = line_.positionals()[0];
   options_.output_path = line_.positionals()[1];

@@ -13,10 +13,16 @@ namespace zerbin {
 
 enum class DemodMode { kAsStarted, kUsb, kLsb, kCw };
 
+// How the signal path works through each buffer (Receiver::use_blocks,
+// use_frame_by_frame): the default is blocks on the widest instruction set
+// the processor has.
+enum class DemodSignalPath { kBest, kFrameByFrame, kSse2, kAvx2, kAvx512 };
+
 struct DemodOptions {
   DemodMode mode = DemodMode::kAsStarted;  // start-up leaves LSB
   bool tune_given = false;
   std::int32_t tune_hz = 0;  // a multiple of 10
+  DemodSignalPath signal_path = DemodSignalPath::kBest;
   std::string input_path;    // "-": standard input
   std::string output_path;   // "-": standard output
 };

@@ -55,12 +55,30 @@ class ProgressLine {
   int shown_ = -1;
 };
 
+// Returns false when the processor cannot run the instruction set asked for.
+bool choose_signal_path(zerbin::Receiver& receiver, zerbin::DemodSignalPath path) {
+  zerbin::SimdLevel level = zerbin::simd_level_best();
+  switch (path) {
+    case zerbin::DemodSignalPath::kBest: break;
+    case zerbin::DemodSignalPath::kFrameByFrame: receiver.use_frame_by_frame(); return true;
+    case zerbin::DemodSignalPath::kSse2: level = zerbin::SimdLevel::kSse2; break;
+    case zerbin::DemodSignalPath::kAvx2: level = zerbin::SimdLevel::kAvx2; break;
+    case zerbin::DemodSignalPath::kAvx512: level = zerbin::SimdLevel::kAvx512; break;
+  }
+  if (!zerbin::simd_level_supported(level)) return false;
+  receiver.use_blocks(level);
+  return true;
+}
+
 int run(const zerbin::DemodCommandLine& line) {
   const zerbin::DemodOptions& options = line.options();
   zerbin::HeadlessWindow window;
   zerbin::NullAudioIn audio_in;
   zerbin::NullAudioOut audio_out;
   zerbin::Receiver receiver(window, audio_in, audio_out);
+  if (!choose_signal_path(receiver, options.signal_path)) {
+    return line.usage_error("--signal-path: this processor cannot run that instruction set");
+  }
 
   try {
     receiver.initsys();

@@ -11,6 +11,7 @@
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
 #include "ui/markers.h"
+#include "ui/spectrum_menu.h"
 
 namespace zerbin {
 
@@ -33,6 +34,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   AudioOut1->FrameRate = 8000;
 
   create_components();
+  spectrum_menu_ = new SpectrumMenu(spektrum_);
   receiver_ = std::make_unique<Receiver>(*this, *AudioIn1, *AudioOut1);
   connect_handlers();
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);

@@ -24,6 +24,7 @@ class QPushButton;
 namespace zerbin {
 
 class ImageControl;
+class SpectrumMenu;
 class TrackBar;
 class UpDown;
 
@@ -74,6 +75,9 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
 
   Receiver& receiver() { return *receiver_; }
 
+  // The spectrum picture's context menu, where the extras are switched.
+  SpectrumMenu& spectrumMenu() { return *spectrum_menu_; }
+
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
   QFrame* Panel2 = nullptr;
@@ -119,6 +123,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   ErrorReporter report_error_;
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
+  SpectrumMenu* spectrum_menu_ = nullptr;
 };
 
 }  // namespace zerbin

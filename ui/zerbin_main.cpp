@@ -18,6 +18,7 @@
 #include "platform/audio/wav_recorder.h"
 #include "platform/cli/command_line.h"
 #include "platform/cli/program_exit.h"
+#include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/tform1.h"
 
 namespace {
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   for (std::string& a : qt_args) qt_argv.push_back(a.data());
   qt_argv.push_back(nullptr);
   int qt_argc = static_cast<int>(qt_args.size());
+  zerbin::use_whole_device_pixel_ratios();
   QApplication app(qt_argc, qt_argv.data());
   // The installed theme icon where there is one, else the built-in copy.
   QIcon built_in;

@@ -191,7 +191,9 @@ TEST_F(DemodCliTest, ToneBelowTheTuningFrequencyIsHeardInLsb) {
 }
 
 // The program must store exactly what the receiver stores when the same
-// buffers come from a sound card.
+// buffers come from a sound card, the last one partial; the receiver here
+// works frame by frame, the plain form the program's block path (on the
+// widest instruction set, or the one asked for) must equal to the bit.
 struct SamePathCase {
   const char* name;
   std::vector<std::string> options;
@@ -219,6 +221,7 @@ TEST_P(DemodSamePathTest, OutputEqualsTheReceiversOwnOutput) {
   NullAudioIn in;
   NullAudioOut out;
   Receiver rx(window, in, out);
+  rx.use_frame_by_frame();
   ASSERT_NO_THROW(rx.initsys());
   if (c.mode == 'U') rx.select_usb();
   if (c.mode == 'L') rx.select_lsb();
@@ -251,7 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, DemodSamePathTest,
     ::testing::Values(SamePathCase{"AsStarted", {}, 'L', 0},
                       SamePathCase{"UsbTuned", {"--mode", "usb", "--tune", "1200"}, 'U', 120},
-                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, 'C', -380}));
+                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, 'C', -380},
+                      SamePathCase{"UsbPortable",
+                                   {"--mode", "usb", "--tune", "1230", "--signal-path", "sse2"},
+                                   'U',
+                                   123},
+                      SamePathCase{"CwFrameByFrame",
+                                   {"--mode", "cw", "--tune", "-4470", "--signal-path", "frame"},
+                                   'C',
+                                   -447}));
 
 // ---------------------------------------------------------------------------
 // Inputs that are not usable
@@ -367,6 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--tune", "-16010", "in.wav", "out.wav"},
                       std::vector<std::string>{"--loud", "in.wav", "out.wav"},
                       std::vector<std::string>{"--loud=3", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--signal-path", "fast", "in.wav", "out.wav"},
                       std::vector<std::string>{"-x", "in.wav", "out.wav"},
                       std::vector<std::string>{"--mode=am", "in.wav", "out.wav"},
                       std::vector<std::string>{"--mode=", "in.wav", "out.wav"},

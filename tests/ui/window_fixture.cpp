@@ -1,5 +1,6 @@
 #include "tests/ui/window_fixture.h"
 
+#include <QSettings>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -23,6 +24,9 @@ void WindowTest::SetUp() {
             ("zerbin-ui-" + std::to_string(seed()));
   std::filesystem::create_directories(folder_);
   std::filesystem::current_path(folder_);
+  // The user's preferences go to the test's folder, never ~/.config.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString((folder_ / "config").string()));
 }
 
 void WindowTest::TearDown() {

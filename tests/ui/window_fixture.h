@@ -2,7 +2,8 @@
 
 // The main window on a settings file of the test's own, in a fresh working
 // folder, with audio components that open no device. Errors the window
-// would show in a message box are collected instead.
+// would show in a message box are collected instead. The user's own
+// preferences (QSettings) live in the folder's "config" subfolder.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ class WindowTest : public ::testing::Test {
 
  private:
   std::filesystem::path previous_;
+
+ protected:
   std::filesystem::path folder_;
 };
 
