@@ -22,15 +22,6 @@ bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
   return true;
 }
 
-bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
-  if (text == "frame") path = DemodSignalPath::kFrameByFrame;
-  else if (text == "sse2") path = DemodSignalPath::kSse2;
-  else if (text == "avx2") path = DemodSignalPath::kAvx2;
-  else if (text == "avx512") path = DemodSignalPath::kAvx512;
-  else return false;
-  return true;
-}
-
 bool parse_int(const std::string& text, std::int32_t& value) {
   const char* first = text.data();
   const char* last = first + text.size();

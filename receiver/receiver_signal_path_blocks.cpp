@@ -20,6 +20,7 @@
 
 #include "receiver/block_scratch.h"
 #include "platform/numtext/int32_arith.h"
+#include "platform/numtext/round_half_even.h"
 #include "receiver/le16.h"
 #include "receiver/nco.h"
 #include "receiver/receiver.h"
@@ -176,7 +177,7 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
 
     // demod's result; -1: I - Q, the upper sideband; +1: I + Q, the lower.
     for (std::int32_t t = 0; t < kept; ++t) {
-      s.cw[kCwOld + t] = round_saturate_int32(state.sideband_sign * s.ssb_out_q[t] + s.ssb_out_i[t]);
+      s.cw[kCwOld + t] = round_to_int(state.sideband_sign * s.ssb_out_q[t] + s.ssb_out_i[t]);
     }
     if (state.cw_mode) {
       ring_to_history(cw_line, kCwTaps, s.cw.data());
@@ -185,7 +186,7 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
     }
     for (std::int32_t t = 0; t < kept; ++t) {
       const std::int32_t y =
-          state.cw_mode ? round_saturate_int32(s.cw_out[t]) : static_cast<std::int32_t>(s.cw[kCwOld + t]);
+          state.cw_mode ? round_to_int(s.cw_out[t]) : static_cast<std::int32_t>(s.cw[kCwOld + t]);
       // A buffer larger than the block holds (never one the receiver set
       // up) stores its first kOutputBlockSize samples and drops the rest.
       if (out_count < kOutputBlockSize) {
