@@ -3,10 +3,12 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/audio/sigmf_meta.h"
 #include "platform/audio/sound_file.h"
 #include "platform/errors/app_error.h"
 
@@ -17,6 +19,13 @@ namespace {
 constexpr int kOutputRate = 8000;
 
 SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sample_rate) {
+  info = SF_INFO{};
+  if (is_sigmf_path(path)) {
+    std::string problem;
+    SndfilePtr file(open_sigmf_samples(path, sample_rate, info, problem));
+    if (!file) throw AppError(problem);
+    return file;
+  }
   std::string problem;
   SndfilePtr file = open_sound_input(path, info, problem);
   if (!file) {
@@ -63,8 +72,10 @@ void remove_output(const std::string& path) {
   if (path != "-") std::remove(path.c_str());
 }
 
-void run(Receiver& receiver, SNDFILE* input, const SF_INFO& info, const std::string& input_path,
-         SNDFILE* output, const std::string& output_path, const DemodProgress& progress) {
+// Runs at most `limit` frames (below 0: all) from where `input` stands.
+void run(Receiver& receiver, SNDFILE* input, const SF_INFO& info, std::int64_t limit,
+         const std::string& input_path, SNDFILE* output, const std::string& output_path,
+         const DemodProgress& progress) {
   // The buffer the sound card would deliver: sample_rate div 2 bytes.
   const std::int32_t buffer_bytes = receiver.state.sample_rate / 2;
   const sf_count_t buffer_frames = buffer_bytes / 4;
@@ -73,8 +84,10 @@ void run(Receiver& receiver, SNDFILE* input, const SF_INFO& info, const std::str
 
   std::int64_t done = 0;
   for (;;) {
-    const sf_count_t frames =
-        read_pcm16_frames(input, info.format, 2, samples.data(), buffer_frames);
+    const sf_count_t wanted =
+        limit < 0 ? buffer_frames : std::min<sf_count_t>(buffer_frames, limit - done);
+    if (wanted <= 0) break;
+    const sf_count_t frames = read_pcm16_frames(input, info.format, 2, samples.data(), wanted);
     if (frames <= 0) break;
     for (sf_count_t s = 0; s < frames * 2; ++s) {
       const auto u = static_cast<std::uint16_t>(samples[s]);
@@ -89,8 +102,8 @@ void run(Receiver& receiver, SNDFILE* input, const SF_INFO& info, const std::str
       throw AppError("Cannot write " + sound_output_label(output_path) + ": " + sf_strerror(output));
     }
     done += frames;
-    if (progress) progress(done, info.frames);
-    if (frames < buffer_frames) break;
+    if (progress) progress(done, limit < 0 ? info.frames : limit);
+    if (frames < wanted) break;
   }
   if (sf_error(input) != SF_ERR_NO_ERROR) {
     throw AppError("Cannot read " + sound_input_label(input_path) + ": " + sf_strerror(input));
@@ -100,15 +113,23 @@ void run(Receiver& receiver, SNDFILE* input, const SF_INFO& info, const std::str
 }  // namespace
 
 void demodulate_wav(Receiver& receiver, const std::string& input_path,
-                    const std::string& output_path, const DemodProgress& progress) {
+                    const std::string& output_path, const DemodProgress& progress,
+                    const DemodSpan& span) {
   SF_INFO info;
   SndfilePtr input = open_input(input_path, info, receiver.state.sample_rate);
+  std::int64_t limit = span.frames;
+  if (span.start_frame >= info.frames && span.start_frame > 0) {
+    limit = 0;  // past the end: nothing
+  } else if (span.start_frame > 0 && sf_seek(input.get(), span.start_frame, SEEK_SET) < 0) {
+    throw AppError("Cannot read " + sound_input_label(input_path) + " from frame " +
+                   std::to_string(span.start_frame) + " on: " + sf_strerror(input.get()));
+  }
   if (same_file(input_path, output_path)) {
     throw AppError(sound_input_label(input_path) + " is both the input and the output");
   }
   SndfilePtr output = create_output(output_path);
   try {
-    run(receiver, input.get(), info, input_path, output.get(), output_path, progress);
+    run(receiver, input.get(), info, limit, input_path, output.get(), output_path, progress);
   } catch (...) {
     output.reset();
     remove_output(output_path);

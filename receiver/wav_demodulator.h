@@ -19,11 +19,20 @@ using DemodProgress = std::function<void(std::int64_t done, std::int64_t total)>
 
 // The receiver must have completed start-up. "-" names standard input or
 // output. The input may hold any sample format sound_file.h reads, turned
-// into 16-bit values by its one rule. Throws AppError, naming the file,
-// when the input cannot be read or is not stereo at the receiver's sample
-// rate in such a format, or the output cannot be written; an output file
-// left incomplete by an error is removed.
+// into 16-bit values by its one rule, or be a SigMF recording of ci16_le.
+// Throws AppError, naming the file, when the input cannot be read or is
+// not stereo at the receiver's sample rate in such a format, or the output
+// cannot be written; an output file left incomplete by an error is
+// removed.
+//
+// `span` picks a part of the recording: from `start_frame` (past the end:
+// nothing), at most `frames` of it (below 0: to the end).
+struct DemodSpan {
+  std::int64_t start_frame = 0;
+  std::int64_t frames = -1;
+};
 void demodulate_wav(Receiver& receiver, const std::string& input_path,
-                    const std::string& output_path, const DemodProgress& progress);
+                    const std::string& output_path, const DemodProgress& progress,
+                    const DemodSpan& span = {});
 
 }  // namespace zerbin

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -87,6 +88,7 @@ int run(const zerbin::DemodCommandLine& line) {
   }
 
   press_mode_button(receiver, options.mode);
+  receiver.listening.configure(options.listening);
 
   if (options.tune_given) {
     const int position = options.tune_hz / 10;
@@ -109,10 +111,18 @@ int run(const zerbin::DemodCommandLine& line) {
 
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
   try {
+    // Whole frames: the recording's time in samples of the receiver's rate.
+    const double rate = receiver.state.sample_rate;
+    zerbin::DemodSpan span;
+    span.start_frame = static_cast<std::int64_t>(std::llround(options.start_seconds * rate));
+    if (options.length_seconds >= 0) {
+      span.frames = static_cast<std::int64_t>(std::llround(options.length_seconds * rate));
+    }
     zerbin::demodulate_wav(receiver, options.input_path, options.output_path,
                            [&](std::int64_t done, std::int64_t total) {
                              progress.update(done, total);
-                           });
+                           },
+                           span);
   } catch (const zerbin::AppError& error) {
     progress.finish();
     return report(error.what());

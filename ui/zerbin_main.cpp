@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,14 @@
 #include "platform/audio/record_played.h"
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
+#include "platform/audio/stream_format.h"
 #include "platform/audio/wav_recorder.h"
 #include "platform/cli/command_line.h"
 #include "platform/cli/program_exit.h"
 #include "platform/toolkit/whole_pixel_scaling.h"
+#include "ui/device_menu.h"
+#include "ui/player_control.h"
+#include "ui/recording_control.h"
 #include "ui/tform1.h"
 
 namespace {
@@ -26,6 +31,9 @@ namespace {
 struct Options {
   std::string iq_file;
   std::string record_file;
+  std::string record_iq_file;
+  std::string input_device;
+  std::string output_device;
 };
 
 // zerbin's own options, and Qt's window options (-platform offscreen ...)
@@ -40,10 +48,20 @@ void declare_options(zerbin::cli::CommandLine& line) {
   line.option({"i", "iq-file", "FILE",
                "take the I/Q input from a recording (stereo WAV, RF64 or FLAC at the "
                "settings' sample rate, I left, Q right) instead of the sound card; it is "
-               "played in real time and starts over at its end",
+               "played in real time and starts over at its end (see the Player menu); "
+               "a SigMF recording is named by its .sigmf-meta or .sigmf-data file",
                "the sound card"});
   line.option({"r", "record", "FILE",
                "also write what is played to FILE (mono 16-bit WAV, 8000 Hz)", "none"});
+  line.option({"", "record-iq", "FILE",
+               "also write the I/Q input as it arrives to FILE (stereo 16-bit WAV, RF64 "
+               "past 4 GB) with SigMF metadata beside it (FILE's stem .sigmf-meta)",
+               "none"});
+  line.option({"", "input", "DEVICE",
+               "record from this ALSA device (default, pulse, hw:CARD=X,DEV=0, plughw:1, ...)",
+               "the one chosen in the window's Devices menu, else default"});
+  line.option({"", "output", "DEVICE", "play on this ALSA device",
+               "the one chosen in the window's Devices menu, else default"});
   line.accept_qt_gui_options();
 }
 
@@ -51,6 +69,9 @@ void declare_options(zerbin::cli::CommandLine& line) {
 int read_options(const zerbin::cli::CommandLine& line, Options& options) {
   options.iq_file = line.value("iq-file").value_or("");
   options.record_file = line.value("record").value_or("");
+  options.record_iq_file = line.value("record-iq").value_or("");
+  options.input_device = line.value("input").value_or("");
+  options.output_device = line.value("output").value_or("");
   if ((line.is_set("iq-file") && options.iq_file.empty()) ||
       (line.is_set("record") && options.record_file.empty())) {
     return line.usage_error("a file name is empty");
@@ -91,6 +112,14 @@ int main(int argc, char** argv) {
     };
   }
 
+  // The I/Q recording's rate comes with start-up; whether the file can be
+  // written at all is known now.
+  if (!options.record_iq_file.empty()) {
+    zerbin::WavRecorder probe;
+    const std::string error = probe.open(options.record_iq_file, 8000, 2);
+    if (!error.empty()) return zerbin::cli::fail("zerbin", error);
+  }
+
   // Qt sees its own options only, written as it reads them.
   std::vector<std::string> qt_args = line.qt_arguments();
   std::vector<char*> qt_argv;
@@ -105,14 +134,43 @@ int main(int argc, char** argv) {
   built_in.addFile(QStringLiteral(":/icons/zerbin-256.png"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zerbin"), built_in));
   std::unique_ptr<zerbin::TAudioIn> audio_in;
+  zerbin::WavFileAudioIn* iq_file = nullptr;
+  const std::string input_device =
+      zerbin::chosen_device(options.input_device, zerbin::kInputDeviceKey);
   if (options.iq_file.empty()) {
-    audio_in = std::make_unique<zerbin::AlsaAudioIn>();
+    auto card = std::make_unique<zerbin::AlsaAudioIn>();
+    card->Device = input_device;
+    audio_in = std::move(card);
   } else {
-    audio_in = std::make_unique<zerbin::WavFileAudioIn>(options.iq_file);
+    auto file = std::make_unique<zerbin::WavFileAudioIn>(options.iq_file);
+    iq_file = file.get();
+    audio_in = std::move(file);
   }
+  auto audio_out = std::make_unique<zerbin::AlsaAudioOut>();
+  audio_out->Device = zerbin::chosen_device(options.output_device, zerbin::kOutputDeviceKey);
+  const bool devices_chosen = !input_device.empty() || !audio_out->Device.empty();
 
-  zerbin::TForm1 Form1(std::move(audio_in), std::make_unique<zerbin::AlsaAudioOut>(), {},
-                       record_hook);
+  // A device the user chose that cannot be opened is named in the window
+  // as well; without a choice the receiver behaves as it always has.
+  std::string device_problems;
+  std::optional<zerbin::AudioProblemListener> listen;
+  if (devices_chosen) {
+    listen.emplace([&device_problems](const std::string& text) {
+      device_problems += (device_problems.empty() ? "" : "\n") + text;
+    });
+  }
+  zerbin::TForm1 Form1(std::move(audio_in), std::move(audio_out), {}, record_hook);
+  listen.reset();
+
+  // The extras of the spectrum's context menu.
+  zerbin::DeviceMenu devices(Form1);
+  zerbin::RecordingControl recording(Form1);
+  std::optional<zerbin::PlayerControl> player;
+  if (iq_file != nullptr) player.emplace(Form1, *iq_file);
+  if (!options.record_iq_file.empty()) {
+    const std::string error = recording.start_iq(options.record_iq_file, false);
+    if (!error.empty()) return 1;  // already said on standard error
+  }
 
   // A recording that does not fit the receiver is worth a word on screen:
   // the window would otherwise just stay silent.
@@ -125,5 +183,6 @@ int main(int argc, char** argv) {
   }
 
   Form1.show();
+  if (!device_problems.empty()) zerbin::show_device_problem(&Form1, device_problems);
   return app.exec();
 }

@@ -21,7 +21,7 @@ AlsaAudioOut::~AlsaAudioOut() {
 
 bool AlsaAudioOut::Start() {
   Stop();
-  device_ = alsa_device_name(WaveDevice);
+  device_ = Device.empty() ? alsa_device_name(WaveDevice) : Device;
   std::string problem;
   format_ = stream_format(*this, problem);
   if (!problem.empty()) {
@@ -53,6 +53,15 @@ void AlsaAudioOut::Stop() {
   EventGate::forget(this);
   idle_wake_.stop();
   pcm_.close();
+}
+
+std::int64_t AlsaAudioOut::DelayFrames() {
+  if (!Running()) return 0;
+  std::int64_t pending = 0;
+  for (int k = 0; k < queue_.size(); ++k) pending += queue_.at(k).frames - queue_.at(k).written;
+  snd_pcm_sframes_t delay = 0;
+  if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
+  return std::max<std::int64_t>(delay, 0) + pending;
 }
 
 void AlsaAudioOut::resume() {

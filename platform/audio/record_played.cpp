@@ -16,4 +16,13 @@ void record_played(TAudioOut& out, WavRecorder& recorder) {
   };
 }
 
+void record_recorded(TAudioIn& in, WavRecorder& recorder) {
+  TBufferEvent filled = std::move(in.OnBufferFilled);
+  in.OnBufferFilled = [filled = std::move(filled), &recorder, &in](std::uint8_t* buffer,
+                                                                  std::int32_t& size) {
+    recorder.append(buffer, std::clamp(size, 0, in.BufferSize));
+    return filled ? filled(buffer, size) : true;
+  };
+}
+
 }  // namespace zerbin

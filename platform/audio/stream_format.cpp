@@ -31,11 +31,25 @@ StreamFormat stream_format(const TAudioComponent& s, std::string& problem) {
   return f;
 }
 
+namespace {
+AudioProblemListener* current_listener = nullptr;
+}  // namespace
+
 void report_audio_problem(const std::string& message) {
   const std::string line = "zerbin: " + message + "\n";
   // Standard error is unbuffered; one write keeps the line whole.
   ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
+  if (current_listener != nullptr && current_listener->listener_) {
+    current_listener->listener_(message);
+  }
 }
+
+AudioProblemListener::AudioProblemListener(std::function<void(const std::string&)> listener)
+    : listener_(std::move(listener)), outer_(current_listener) {
+  current_listener = this;
+}
+
+AudioProblemListener::~AudioProblemListener() { current_listener = outer_; }
 
 }  // namespace zerbin

@@ -5,6 +5,7 @@
 // stream at all.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/audio/audio_component.h"
@@ -27,5 +28,20 @@ StreamFormat stream_format(const TAudioComponent& settings, std::string& problem
 // Writes "zerbin: <message>" as one line to standard error, in one write,
 // so that lines from different places never interleave.
 void report_audio_problem(const std::string& message);
+
+// While one of these lives, every problem reported above is also handed to
+// `listener` (the window shows it too). Scopes nest; the innermost hears.
+class AudioProblemListener {
+ public:
+  explicit AudioProblemListener(std::function<void(const std::string&)> listener);
+  ~AudioProblemListener();
+  AudioProblemListener(const AudioProblemListener&) = delete;
+  AudioProblemListener& operator=(const AudioProblemListener&) = delete;
+
+ private:
+  friend void report_audio_problem(const std::string& message);
+  std::function<void(const std::string&)> listener_;
+  AudioProblemListener* outer_;
+};
 
 }  // namespace zerbin

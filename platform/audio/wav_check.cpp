@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/audio/sigmf_meta.h"
 #include "platform/audio/sound_file.h"
 
 namespace zerbin {
@@ -53,6 +54,12 @@ std::string check_wav_input(const std::string& path, std::int32_t rate,
 }
 
 std::string check_iq_file(const std::string& path, std::int32_t rate) {
+  if (is_sigmf_path(path)) {
+    SF_INFO info{};
+    std::string problem;
+    if (SNDFILE* file = open_sigmf_samples(path, rate, info, problem)) sf_close(file);
+    return problem;
+  }
   return check_wav_input(path, rate, 2, "I/Q file");
 }
 

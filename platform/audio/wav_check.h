@@ -16,7 +16,9 @@ namespace zerbin {
 std::string check_wav_input(const std::string& path, std::int32_t rate,
                             int channels, const std::string& what);
 
-// An I/Q recording for the receiver: stereo (I left, Q right) at `rate`. Empty when fine, else the message.
+// An I/Q recording for the receiver: stereo (I left, Q right) at `rate`,
+// or a SigMF recording of ci16_le at `rate`. Empty when fine, else the
+// message.
 std::string check_iq_file(const std::string& path, std::int32_t rate);
 
 }  // namespace zerbin

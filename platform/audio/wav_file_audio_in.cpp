@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <algorithm>
 
+#include "platform/audio/sigmf_meta.h"
 #include "platform/audio/sound_file.h"
 
 namespace zerbin {
@@ -21,22 +22,26 @@ bool WavFileAudioIn::Start() {
   Stop();
   std::string problem;
   format_ = stream_format(*this, problem);
-  if (problem.empty()) {
+  SF_INFO info{};
+  if (!problem.empty()) {
+    problem = "cannot read \"" + path_ + "\": " + problem;
+  } else if (is_sigmf_path(path_)) {
+    file_ = open_sigmf_samples(path_, FrameRate, info, problem);
+  } else {
     problem = check_wav_input(path_, FrameRate, format_.channels,
                               format_.channels == 2 ? "I/Q file" : "WAV file");
-  } else {
-    problem = "cannot read \"" + path_ + "\": " + problem;
   }
-  if (problem.empty()) {
-    SF_INFO info{};
+  if (problem.empty() && !file_) {
     file_ = sf_open(path_.c_str(), SFM_READ, &info);
     if (!file_) problem = "cannot read \"" + path_ + "\": " + sf_strerror(nullptr);
-    sample_format_ = info.format;
   }
+  sample_format_ = info.format;
   if (!problem.empty()) {
     report_audio_problem(problem);
     return false;
   }
+  length_ = info.frames;
+  position_ = 0;
   ring_.allocate(format_.buffers, BufferSize);
   current_ = ring_.next(-1);
   delivered_ = 0;
@@ -58,6 +63,11 @@ void WavFileAudioIn::Stop() {
 
 void WavFileAudioIn::resume() {
   if (Running()) on_time();
+}
+
+void WavFileAudioIn::seek(std::int64_t frame) {
+  position_ = std::clamp<std::int64_t>(frame, 0, length_);
+  if (file_) sf_seek(file_, position_, SEEK_SET);
 }
 
 void WavFileAudioIn::schedule() {
@@ -107,7 +117,7 @@ bool WavFileAudioIn::deliver_next() {
   return true;
 }
 
-// The recording plays as an endless loop. libsndfile counts only whole
+// The recording plays as an endless loop unless looping is off. libsndfile counts only whole
 // frames, so a file cut part-way through a frame ends at its last whole
 // one.
 void WavFileAudioIn::read_frames(std::uint8_t* to, std::int32_t frames) {
@@ -117,19 +127,25 @@ void WavFileAudioIn::read_frames(std::uint8_t* to, std::int32_t frames) {
   const sf_count_t block_frames = kBlockSamples / ch;
   bool rewound = false;
   while (frames > 0) {
-    const sf_count_t got = read_pcm16_frames(file_, sample_format_, ch, block,
-                                             std::min<sf_count_t>(frames, block_frames));
+    const sf_count_t got =
+        paused_ ? 0
+                : read_pcm16_frames(file_, sample_format_, ch, block,
+                                    std::min<sf_count_t>(frames, block_frames));
     if (got <= 0) {
-      // Two ends in a row: the file has lost its frames since Start; keep
-      // the pace with silence rather than spin.
-      if (rewound) {
+      // Paused, stopped at the end, or two ends in a row (the file has
+      // lost its frames since Start): keep the pace with silence rather
+      // than spin.
+      if (paused_ || !loop_ || rewound) {
+        if (!loop_ && !paused_ && got == 0) paused_ = true;
         std::fill(to, to + static_cast<std::size_t>(frames) * 2 * ch, 0);
         return;
       }
       sf_seek(file_, 0, SEEK_SET);
+      position_ = 0;
       rewound = true;
       continue;
     }
+    position_ += got;
     rewound = false;
     for (sf_count_t k = 0; k < got * ch; ++k) {
       qToLittleEndian<qint16>(block[k], to + 2 * k);

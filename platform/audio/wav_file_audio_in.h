@@ -3,7 +3,8 @@
 // Recording from a WAV file instead of the sound card: the file's frames
 // arrive one buffer per buffer-time, paced by the event loop as a sound
 // card would deliver them, and the file starts over at its end. For
-// running the receiver on an I/Q recording.
+// running the receiver on an I/Q recording (a WAV file, or a SigMF
+// recording named by its .sigmf-meta or .sigmf-data file).
 
 #include <QTimer>
 #include <cstdint>
@@ -39,6 +40,18 @@ class WavFileAudioIn : public TAudioIn, private EventGate::Waiter {
 
   const std::string& path() const { return path_; }
 
+  // Replay controls. The pace goes on whatever they do: paused, or past
+  // the end without looping, the component delivers silence.
+  std::int64_t length_frames() const { return length_; }
+  std::int64_t position_frames() const { return position_; }
+  // Moves to `frame` (clamped to the file); the next buffer starts there.
+  void seek(std::int64_t frame);
+  void set_paused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+  // At the end: start over (the default) or stop there, paused.
+  void set_loop(bool loop) { loop_ = loop; }
+  bool loop() const { return loop_; }
+
  private:
   void on_time();
   void resume() override;
@@ -56,6 +69,10 @@ class WavFileAudioIn : public TAudioIn, private EventGate::Waiter {
   int current_ = 0;
   std::int64_t delivered_ = 0;  // buffers delivered since Start
   std::int64_t overruns_ = 0;
+  std::int64_t length_ = 0;    // frames in the file
+  std::int64_t position_ = 0;  // next frame to deliver
+  bool paused_ = false;
+  bool loop_ = true;
 };
 
 }  // namespace zerbin

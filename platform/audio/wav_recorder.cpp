@@ -12,18 +12,24 @@ namespace zerbin {
 
 WavRecorder::~WavRecorder() { close(); }
 
-std::string WavRecorder::open(const std::string& path, std::int32_t rate, int channels) {
+std::string WavRecorder::open(const std::string& path, std::int32_t rate, int channels,
+                              Size size) {
   close();
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  info.format = (size == Size::kOpenEnded ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
   std::string problem;
   file_ = open_sound_output(path, info, problem).release();
   if (!file_) {
     return "WAV file \"" + path + "\" cannot be written: " + problem;
   }
-  sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+  // RF64 written as plain RIFF (with room kept for the 64-bit sizes) for
+  // as long as the file stays under 4 GB; set before the first write.
+  if (size == Size::kOpenEnded) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+  // The header in its final layout at once: an empty recording is a valid
+  // file too, and the samples' offset no longer moves.
+  sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
   path_ = path;
   channels_ = channels;
   frames_ = 0;
@@ -60,6 +66,9 @@ void WavRecorder::append(const std::uint8_t* bytes, std::int32_t size) {
     frames -= n;
     bytes += n * frame_bytes;
   }
+  // The header counts whole buffers only: a crash part-way through the
+  // next one leaves a file that ends at the end of this one.
+  sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
 }
 
 }  // namespace zerbin

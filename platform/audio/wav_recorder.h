@@ -1,8 +1,9 @@
 #pragma once
 
-// Writes 16-bit PCM frames to a WAV file as they come. The header is kept
-// up to date after every write, so the file is a valid WAV however the
-// program ends.
+// Writes 16-bit PCM frames to a WAV file as they come. The header is
+// brought up to date after every appended buffer, so the file is a valid
+// WAV up to its last whole buffer however the program ends (a crash, a
+// SIGKILL, a full disk).
 
 #include <cstdint>
 #include <string>
@@ -18,10 +19,15 @@ class WavRecorder {
   WavRecorder(const WavRecorder&) = delete;
   WavRecorder& operator=(const WavRecorder&) = delete;
 
+  // How big the file may grow: a plain WAV stops at 4 GB; an open-ended
+  // one becomes RF64 past that and stays plain RIFF WAV while smaller.
+  enum class Size { kPlain, kOpenEnded };
+
   // Creates (or empties) `path` as a 16-bit PCM WAV with `channels` at
   // `rate`; "-" is standard output, which must then be a file. Empty on success, else a message naming the file and the
   // reason.
-  std::string open(const std::string& path, std::int32_t rate, int channels);
+  std::string open(const std::string& path, std::int32_t rate, int channels,
+                   Size size = Size::kPlain);
   void close();
   bool is_open() const { return file_ != nullptr; }
 

@@ -72,7 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The value reaches Qt, which names the platform it cannot find.
         CliCase{"qt_platform_reaches_qt", "-platform no-such-platform", 134, "no-such-platform"},
         CliCase{"qt_platform_two_dashes", "--platform=no-such-platform", 134,
-                "no-such-platform"}),
+                "no-such-platform"},
+        CliCase{"help_names_devices", "--help", 0, "--input DEVICE"},
+        CliCase{"input_without_device", "--input", 2, "--input needs a value"},
+        CliCase{"output_without_device", "--output", 2, "--output needs a value"},
+        CliCase{"record_iq_without_file", "--record-iq", 2, "--record-iq needs a value"},
+        CliCase{"record_iq_into_missing_folder", "--record-iq /nonexistent/iq.wav", 1,
+                "/nonexistent/iq.wav"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With Qt's own option the window starts (and runs until it is stopped)

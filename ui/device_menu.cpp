@@ -1,0 +1,113 @@
+#include "ui/device_menu.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QMessageBox>
+#include <algorithm>
+
+#include "platform/audio/alsa_audio_in.h"
+#include "platform/audio/alsa_audio_out.h"
+#include "platform/audio/alsa_device_list.h"
+#include "platform/audio/stream_format.h"
+#include "platform/toolkit/image_control.h"
+#include "ui/spectrum_menu.h"
+#include "ui/tform1.h"
+#include "ui/user_settings.h"
+
+namespace zerbin {
+namespace {
+
+std::string current_device(const std::string& chosen) {
+  return chosen.empty() ? "default" : chosen;
+}
+
+// One section of the menu: the devices of one direction, the current one
+// checked (listed even when ALSA gives no hint for it).
+void add_section(QMenu* menu, const QString& title, snd_pcm_stream_t stream,
+                 const std::string& current, const std::function<void(std::string)>& choose) {
+  menu->addSection(title);
+  auto* group = new QActionGroup(menu);
+  std::vector<AlsaDeviceHint> devices = alsa_device_hints(stream);
+  if (std::none_of(devices.begin(), devices.end(),
+                   [&](const AlsaDeviceHint& d) { return d.name == current; })) {
+    devices.push_back({current, ""});
+  }
+  for (const AlsaDeviceHint& device : devices) {
+    QString text = QString::fromStdString(device.name);
+    if (!device.description.empty()) {
+      text += QStringLiteral("  (") + QString::fromStdString(device.description) + ")";
+    }
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setChecked(device.name == current);
+    action->setData(QString::fromStdString(device.name));
+    group->addAction(action);
+    const std::string name = device.name;
+    QObject::connect(action, &QAction::triggered, menu, [choose, name] { choose(name); });
+  }
+}
+
+}  // namespace
+
+std::string chosen_device(const std::string& from_command_line, const char* key) {
+  if (!from_command_line.empty()) return from_command_line;
+  return open_user_settings()->value(key).toString().toStdString();
+}
+
+void show_device_problem(QWidget* window, const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::Warning, kProgramName, QString::fromStdString(text),
+                              QMessageBox::Ok, window);
+  box->setModal(false);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+DeviceMenu::DeviceMenu(TForm1& form)
+    : QObject(form.spektrum_),
+      form_(form),
+      in_(dynamic_cast<AlsaAudioIn*>(form.AudioIn1.get())),
+      out_(dynamic_cast<AlsaAudioOut*>(form.AudioOut1.get())),
+      menu_(form.spectrumMenu().submenu("Devices")) {
+  // The list is read afresh each time, since cards come and go.
+  connect(menu_, &QMenu::aboutToShow, this, [this] { rebuild(); });
+  rebuild();
+}
+
+void DeviceMenu::rebuild() {
+  menu_->clear();
+  if (in_ != nullptr) {
+    add_section(menu_, "Input", SND_PCM_STREAM_CAPTURE, current_device(in_->Device),
+                [this](const std::string& name) { switch_input(name); });
+  }
+  if (out_ != nullptr) {
+    add_section(menu_, "Output", SND_PCM_STREAM_PLAYBACK, current_device(out_->Device),
+                [this](const std::string& name) { switch_output(name); });
+  }
+}
+
+template <class Component>
+bool DeviceMenu::restart(Component& component, const std::string& device, const char* key) {
+  component.Device = device == "default" ? std::string() : device;
+  std::string problem;
+  bool running = false;
+  {
+    AudioProblemListener listen([&problem](const std::string& text) { problem = text; });
+    running = component.Start();
+  }
+  if (!running) {
+    show_device_problem(&form_, problem.empty() ? "cannot start \"" + device + "\"" : problem);
+    return false;
+  }
+  open_user_settings()->setValue(key, QString::fromStdString(device));
+  return true;
+}
+
+bool DeviceMenu::switch_input(const std::string& device) {
+  return in_ != nullptr && restart(*in_, device, kInputDeviceKey);
+}
+
+bool DeviceMenu::switch_output(const std::string& device) {
+  return out_ != nullptr && restart(*out_, device, kOutputDeviceKey);
+}
+
+}  // namespace zerbin
