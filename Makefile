@@ -1,29 +1,80 @@
-# The two commands of the README, plus benchmarks and the demo.
-#   make run    install what is missing, build, start the receiver
+# The two commands of the README, plus benchmarks, the demo and the package.
+#   make run    install what is missing, build the window, start the receiver
 #   make test   install what is missing, build, run every test
 #   make bench  benchmarks (not part of the tests)
 #   make demo   the receiver on a synthetic I/Q recording
+#   make deb    the Debian package, checked with lintian (in build-deb/)
+#   make sanitize  every test on an AddressSanitizer + UBSan build
+#   make fuzz   each libFuzzer target for FUZZ_SECONDS (clang)
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+SHELL := /bin/bash
 
-.PHONY: run test bench demo deps build
+.PHONY: run test bench demo deb deps configure display sanitize fuzz
 
 deps:
 	@scripts/install-deps
 
-build: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
+display:
+	@scripts/check-display $(MAKECMDGOALS)
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure
+# CMake's own output shows what it found; Ninja shows [done/total] as it builds.
+configure: deps
+	@echo "== configuring $(BUILD_DIR)"
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-run: build
+# Only the targets the command needs.
+define build_targets
+	@echo "== building $(1)"
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(1)
+endef
+
+# One line per test; a failing test's output in full.
+test: configure
+	$(call build_targets,all)
+	@echo "== testing"
+	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure | grep --line-buffered -v '^ *Start *[0-9]*: '
+
+run: display configure
+	$(call build_targets,zerbin)
 	@scripts/run-zerbin $(BUILD_DIR)
 
-bench: build
+bench: configure
+	$(call build_targets,all)
 	@scripts/run-benchmarks $(BUILD_DIR)
 
-demo: build
+demo: display configure
+	$(call build_targets,zerbin zerbin-iqgen)
 	@scripts/run-demo $(BUILD_DIR)
+
+deb: deps
+	@scripts/make-deb
+
+# The sanitizer build: its own folder, no benchmarks. The first finding
+# stops the program with an error; LeakSanitizer skips only the leaks of
+# system libraries listed in the suppressions file. The options also reach
+# the test executables that the build itself runs to list their tests.
+SANITIZE_DIR ?= build-sanitize
+SANITIZER_ENV = \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan-suppressions.txt:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DZERBIN_BENCHMARKS=OFF >/dev/null
+	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure
+
+# The libFuzzer targets of fuzz/, built with clang in their own folder and
+# run one after the other for FUZZ_SECONDS each (FUZZ_TARGETS: a few only).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_CXX ?= clang++-14
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
+	  -DZERBIN_FUZZ=ON -DZERBIN_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target zerbin_fuzzers
+	@scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)

@@ -1,6 +1,8 @@
 // The receiver's signal path on one 48000 Hz buffer (6000 frames, 125 ms
-// of signal). The real-time factor counter is signal time over processing
-// time: 100 means a second of input takes 10 ms.
+// of signal), frame by frame (the plain loop) and in blocks on every
+// instruction set the processor runs. The real-time factor counter is
+// signal time over processing time: 100 means a second of input takes
+// 10 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -53,11 +55,26 @@ void set_up(zerbin::Receiver& rx) {
   rx.design_trim_pair();
 }
 
-void run_buffers(benchmark::State& bench, bool cw) {
+// The signal paths: frame by frame, then blocks on each instruction set.
+enum class Path { kFrameByFrame, kSse2, kAvx2, kAvx512 };
+
+void run_buffers(benchmark::State& bench, bool cw, Path path) {
   zerbin::HeadlessWindow window;
   zerbin::NullAudioIn in;
   zerbin::NullAudioOut out;
   zerbin::Receiver rx(window, in, out);
+  if (path == Path::kFrameByFrame) {
+    rx.use_frame_by_frame();
+  } else {
+    const zerbin::SimdLevel level = path == Path::kSse2   ? zerbin::SimdLevel::kSse2
+                                    : path == Path::kAvx2 ? zerbin::SimdLevel::kAvx2
+                                                          : zerbin::SimdLevel::kAvx512;
+    if (!zerbin::simd_level_supported(level)) {
+      bench.SkipWithError("this processor cannot run that instruction set");
+      return;
+    }
+    rx.use_blocks(level);
+  }
   set_up(rx);
   if (cw) rx.select_cw(); else rx.select_usb();
   std::vector<std::uint8_t> buffer = make_buffer();
@@ -71,10 +88,20 @@ void run_buffers(benchmark::State& bench, bool cw) {
                          benchmark::Counter::kIsRate);
 }
 
-void BM_AudioIn1BufferFilled_Usb48k(benchmark::State& bench) { run_buffers(bench, false); }
-void BM_AudioIn1BufferFilled_Cw48k(benchmark::State& bench) { run_buffers(bench, true); }
+void BM_AudioIn1BufferFilled_Usb48k(benchmark::State& bench, Path path) {
+  run_buffers(bench, false, path);
+}
+void BM_AudioIn1BufferFilled_Cw48k(benchmark::State& bench, Path path) {
+  run_buffers(bench, true, path);
+}
 
-BENCHMARK(BM_AudioIn1BufferFilled_Usb48k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AudioIn1BufferFilled_Cw48k)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, frame, Path::kFrameByFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, sse2, Path::kSse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx2, Path::kAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Usb48k, avx512, Path::kAvx512)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, frame, Path::kFrameByFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, sse2, Path::kSse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx2, Path::kAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AudioIn1BufferFilled_Cw48k, avx512, Path::kAvx512)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/numtext/int32_arith.h"
 #include "platform/numtext/round_half_even.h"
 
 namespace zerbin {
@@ -39,9 +40,9 @@ void design_lowpass(std::int32_t n, std::int32_t rate, std::int32_t f,
 void design_bandpass(std::int32_t n, std::int32_t rate, std::int32_t lower,
                      std::int32_t upper, std::int32_t delay,
                      std::int32_t branch, FilterArray& coefficients) {
-  const std::int32_t half = (upper - lower) / 2;
+  const std::int32_t half = wrapping_sub(upper, lower) / 2;
   design_lowpass(n, rate, half, delay, coefficients);
-  const std::int32_t centre = lower + half;
+  const std::int32_t centre = wrapping_add(lower, half);
   for (std::int32_t k = 0; k < n; ++k) {
     const double angle = k * kModulationTurn * centre / rate;
     coefficients[k] =

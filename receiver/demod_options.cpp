@@ -7,31 +7,21 @@
 #include "dsp/volume.h"
 
 namespace zerbin {
-
-const char* const kDemodUsage =
-    "usage: zerbin-demod [--mode usb|lsb|cw] [--tune HZ] [--agc slow|fast]\n"
-    "                    [--volume DB] [--nr] [--notch] IN.wav OUT.wav\n"
-    "\n"
-    "Demodulates an I/Q recording (stereo 16-bit PCM, I left, Q right, at the\n"
-    "sample rate of ./zerbin.ini) into 8000 Hz mono audio, with the settings\n"
-    "and the signal path of the receiver.\n"
-    "\n"
-    "  --mode usb|lsb|cw  the mode button pressed after start-up (default: lsb;\n"
-    "                     cw keeps the lower sideband, as the button does)\n"
-    "  --tune HZ          tuning offset from the band's centre, a multiple of\n"
-    "                     10 Hz within +-(sample rate / 2)\n"
-    "  --agc slow|fast    automatic gain control (slow for SSB, fast for CW)\n"
-    "  --volume DB        volume from -40 to 20 dB (default 0: samples unchanged)\n"
-    "  --nr               noise reduction\n"
-    "  --notch            auto-notch for steady carriers (not in CW)\n"
-    "Without the last four the output is the receiver's, sample for sample.\n";
-
 namespace {
 
 bool parse_mode(const std::string& text, DemodMode& mode) {
-  if (text == "usb") mode = DemodMode::kUsb;
-  else if (text == "lsb") mode = DemodMode::kLsb;
-  else if (text == "cw") mode = DemodMode::kCw;
+  if (cli::same_word(text, "usb")) mode = DemodMode::kUsb;
+  else if (cli::same_word(text, "lsb")) mode = DemodMode::kLsb;
+  else if (cli::same_word(text, "cw")) mode = DemodMode::kCw;
+  else return false;
+  return true;
+}
+
+bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
+  if (text == "frame") path = DemodSignalPath::kFrameByFrame;
+  else if (text == "sse2") path = DemodSignalPath::kSse2;
+  else if (text == "avx2") path = DemodSignalPath::kAvx2;
+  else if (text == "avx512") path = DemodSignalPath::kAvx512;
   else return false;
   return true;
 }
@@ -51,83 +41,86 @@ bool parse_db(const std::string& text, double& value) {
   return end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-// The listening options; false with a reason when the value is not usable.
-bool parse_listening(const std::string& arg, const std::string& value,
-                     ListeningSettings& listening, std::string& reason) {
-  if (arg == "--agc") {
-    listening.agc = true;
-    if (value == "slow") listening.agc_speed = AgcSpeed::kSlow;
-    else if (value == "fast") listening.agc_speed = AgcSpeed::kFast;
-    else {
-      reason = "--agc must be slow or fast, not '" + value + "'";
-      return false;
-    }
-    return true;
-  }
-  if (!parse_db(value, listening.volume_db) || listening.volume_db < kVolumeMinDb ||
-      listening.volume_db > kVolumeMaxDb) {
-    reason = "--volume needs a number of dB from -40 to 20, not '" + value + "'";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& options,
-                         std::string& reason) {
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-      return true;
+DemodCommandLine::DemodCommandLine()
+    : line_({"zerbin-demod", "[OPTION]... IN.wav OUT.wav",
+             "Demodulates an I/Q recording (stereo WAV, RF64 or FLAC: 16- or 24-bit PCM or\n"
+             "32-bit float, I left, Q right, at the sample rate of ./zerbin.ini) into\n"
+             "8000 Hz mono 16-bit WAV audio, with the settings and the signal path of\n"
+             "the receiver."}) {
+  line_.option({"m", "mode", "MODE",
+                "the mode button pressed after start-up: usb, lsb or cw, in any case "
+                "(cw keeps the sideband before it, as the button does)",
+                "lsb, as every start"});
+  line_.option({"t", "tune", "HZ",
+                "tuning offset from the band's centre, a multiple of 10 Hz within "
+                "+-(sample rate / 2)",
+                "0"});
+  line_.option({"", "signal-path", "NAME",
+                "how the signal path works, for comparing them (the output is the same to "
+                "the bit): frame (one frame at a time), or blocks on sse2, avx2 or avx512",
+                "blocks on the widest instruction set the processor has"});
+  line_.option({"", "agc", "SPEED",
+                "automatic gain control, slow (for SSB) or fast (for CW): peaks to about "
+                "-12 dBFS",
+                "off"});
+  line_.option({"", "volume", "DB", "volume from -40 to 20 dB; 0 leaves the samples as they are",
+                "0"});
+  line_.option({"", "nr", "", "noise reduction (an adaptive LMS predictor)", ""});
+  line_.option({"", "notch", "", "auto-notch: takes steady carriers out of SSB (not in CW)", ""});
+  line_.positional("IN.wav", "the I/Q recording; - reads standard input");
+  line_.positional("OUT.wav",
+                   "the audio written; - writes standard output (which must then be a "
+                   "file: WAV cannot be written to a pipe)");
+}
+
+int DemodCommandLine::parse(int argc, char** argv) {
+  return parse(std::vector<std::string>(argv, argv + argc));
+}
+
+int DemodCommandLine::parse(const std::vector<std::string>& args) {
+  if (const int status = line_.parse(args); status != cli::CommandLine::kRun) return status;
+  if (const auto mode = line_.value("mode"); mode && !parse_mode(*mode, options_.mode)) {
+    return line_.usage_error("--mode must be usb, lsb or cw, not '" + *mode + "'");
+  }
+  if (const auto tune = line_.value("tune")) {
+    if (!parse_int(*tune, options_.tune_hz) || options_.tune_hz % 10 != 0) {
+      return line_.usage_error(
+          "--tune needs a whole number of Hz that is a multiple of 10, not '" + *tune + "'");
     }
-    if (arg == "--nr" || arg == "--notch") {
-      (arg == "--nr" ? options.listening.noise_reduction : options.listening.notch) = true;
-      continue;
-    }
-    if (arg == "--agc" || arg == "--volume") {
-      if (i + 1 >= args.size()) {
-        reason = arg + " needs a value";
-        return false;
-      }
-      if (!parse_listening(arg, args[++i], options.listening, reason)) return false;
-      continue;
-    }
-    if (arg == "--mode" || arg == "--tune") {
-      if (i + 1 >= args.size()) {
-        reason = arg + " needs a value";
-        return false;
-      }
-      const std::string& value = args[++i];
-      if (arg == "--mode") {
-        if (!parse_mode(value, options.mode)) {
-          reason = "--mode must be usb, lsb or cw, not '" + value + "'";
-          return false;
-        }
-      } else {
-        if (!parse_int(value, options.tune_hz) || options.tune_hz % 10 != 0) {
-          reason = "--tune needs a whole number of Hz that is a multiple of 10, not '" +
-                   value + "'";
-          return false;
-        }
-        options.tune_given = true;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      reason = "unknown option '" + arg + "'";
-      return false;
-    } else {
-      files.push_back(arg);
+    options_.tune_given = true;
+  }
+  if (const auto path = line_.value("signal-path");
+      path && !parse_signal_path(*path, options_.signal_path)) {
+    return line_.usage_error("--signal-path must be frame, sse2, avx2 or avx512, not '" + *path +
+                             "'");
+  }
+  if (const int status = parse_listening(); status != cli::CommandLine::kRun) return status;
+  options_.input_path = line_.positionals()[0];
+  options_.output_path = line_.positionals()[1];
+  return cli::CommandLine::kRun;
+}
+
+// Without these four options the output is the receiver's to the bit.
+int DemodCommandLine::parse_listening() {
+  ListeningSettings& listening = options_.listening;
+  if (const auto agc = line_.value("agc")) {
+    listening.agc = true;
+    if (cli::same_word(*agc, "slow")) listening.agc_speed = AgcSpeed::kSlow;
+    else if (cli::same_word(*agc, "fast")) listening.agc_speed = AgcSpeed::kFast;
+    else return line_.usage_error("--agc must be slow or fast, not '" + *agc + "'");
+  }
+  if (const auto volume = line_.value("volume")) {
+    if (!parse_db(*volume, listening.volume_db) || listening.volume_db < kVolumeMinDb ||
+        listening.volume_db > kVolumeMaxDb) {
+      return line_.usage_error("--volume needs a number of dB from -40 to 20, not '" + *volume +
+                               "'");
     }
   }
-  if (files.size() != 2) {
-    reason = "expected IN.wav and OUT.wav";
-    return false;
-  }
-  options.input_path = files[0];
-  options.output_path = files[1];
-  return true;
+  listening.noise_reduction = line_.is_set("nr");
+  listening.notch = line_.is_set("notch");
+  return cli::CommandLine::kRun;
 }
 
 }  // namespace zerbin

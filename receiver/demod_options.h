@@ -1,34 +1,52 @@
 #pragma once
 
 // The command line of zerbin-demod:
-//   zerbin-demod [--mode usb|lsb|cw] [--tune HZ] [--agc slow|fast]
-//                [--volume DB] [--nr] [--notch] IN.wav OUT.wav
+//   zerbin-demod [OPTION]... IN.wav OUT.wav
+// To add an option: declare it in the constructor and read it in parse().
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "platform/cli/command_line.h"
 #include "receiver/listening_chain.h"
 
 namespace zerbin {
 
 enum class DemodMode { kAsStarted, kUsb, kLsb, kCw };
 
+// How the signal path works through each buffer (Receiver::use_blocks,
+// use_frame_by_frame): the default is blocks on the widest instruction set
+// the processor has.
+enum class DemodSignalPath { kBest, kFrameByFrame, kSse2, kAvx2, kAvx512 };
+
 struct DemodOptions {
   DemodMode mode = DemodMode::kAsStarted;  // start-up leaves LSB
   bool tune_given = false;
   std::int32_t tune_hz = 0;  // a multiple of 10
+  DemodSignalPath signal_path = DemodSignalPath::kBest;
   ListeningSettings listening;  // all off unless asked for
-  std::string input_path;
-  std::string output_path;
-  bool help = false;
+  std::string input_path;    // "-": standard input
+  std::string output_path;   // "-": standard output
 };
 
-extern const char* const kDemodUsage;
+class DemodCommandLine {
+ public:
+  DemodCommandLine();
 
-// Reads the arguments after the program name. Returns false with a
-// one-line reason when they are not usable.
-bool parse_demod_options(const std::vector<std::string>& args, DemodOptions& options,
-                         std::string& reason);
+  // cli::CommandLine::kRun when the options are usable; otherwise the exit
+  // status, after help, version or the usage error has been printed.
+  int parse(int argc, char** argv);
+  int parse(const std::vector<std::string>& args);  // args[0] is the program
+
+  const DemodOptions& options() const { return options_; }
+  int usage_error(const std::string& reason) const { return line_.usage_error(reason); }
+  const std::string& program() const { return line_.program(); }
+
+ private:
+  int parse_listening();
+
+  cli::CommandLine line_;
+  DemodOptions options_;
+};
 
 }  // namespace zerbin

@@ -11,6 +11,7 @@
 
 #include "dsp/dspfil.h"
 #include "dsp/fft.h"
+#include "dsp/fir_rows.h"
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
 #include "receiver/listening_chain.h"
@@ -25,13 +26,17 @@ inline constexpr std::int32_t kTrimTaps = 41;
 inline constexpr std::int32_t kSsbTaps = 100;
 inline constexpr std::int32_t kCwTaps = 200;
 inline constexpr int kOutputBlockSize = 4001;
+inline constexpr std::int32_t kSpectrumPoints = 1024;  // frames captured per buffer
 inline constexpr const char* kSettingsFileName = "zerbin.ini";
+
+struct BlockScratch;
 
 class Receiver {
  public:
   // Binds AudioIn1's OnBufferFilled to AudioIn1BufferFilled and AudioOut1's
   // OnFillBuffer to AudioOut1FillBuffer.
   Receiver(ReceiverWindow& window, TAudioIn& AudioIn1, TAudioOut& AudioOut1);
+  ~Receiver();
 
   // Start-up: loads zerbin.ini from the working folder, configures and
   // starts everything. Throws AppError at the first failure, leaving the
@@ -71,6 +76,18 @@ class Receiver {
   // Works out the delay from input to output at every playback buffer
   // (latency.seconds()); costs two device queries per buffer.
   void set_latency_measured(bool on);
+  // How AudioIn1BufferFilled works through a buffer. By default in blocks
+  // of frames with the filter sums in the vector lanes of the widest
+  // instruction set the processor has. Frame by frame is the plain loop,
+  // one demod per frame: the form the block path must equal to the bit,
+  // kept for the tests and benchmarks that compare the two. Both leave the
+  // same output samples, spectrum capture and state (delay lines
+  // included) after every buffer.
+  void use_frame_by_frame();
+  // The caller has checked simd_level_supported(level).
+  void use_blocks(SimdLevel level);
+  bool frame_by_frame() const { return frame_by_frame_; }
+  SimdLevel simd_level() const { return simd_level_; }
 
   // True once every step of start-up has completed.
   bool startup_complete() const { return startup_complete_; }
@@ -114,6 +131,11 @@ class Receiver {
   // it to the usual copy of the block (false).
   bool fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size);
 
+  // The two ways through a buffer's frames; `captured` counts the frames
+  // copied into the spectrum capture so far.
+  void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
+                             std::int32_t& captured);
+  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
 
   ReceiverWindow& window_;
   TAudioIn& AudioIn1_;
@@ -123,7 +145,12 @@ class Receiver {
   bool latency_measured_ = false;
   std::int32_t normal_playback_bytes_ = 0;
   std::int32_t last_block_samples_ = 0;
+  std::int64_t last_block_played_ = 0;  // latency.blocks() at the last playback buffer
   std::array<std::int16_t, kOutputBlockSize> fifo_out_{};
+  bool frame_by_frame_ = false;
+  SimdLevel simd_level_ = simd_level_best();
+  // Working storage of the block path, allocated once with the receiver.
+  std::unique_ptr<BlockScratch> scratch_;
 };
 
 }  // namespace zerbin

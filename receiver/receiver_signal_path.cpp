@@ -2,12 +2,15 @@
 // audio in the output block. Runs eight times a second on the UI thread;
 // it allocates nothing and touches only fixed-size members.
 
-#include <cmath>
+#include <algorithm>
 #include <cstddef>
 
-#include "dsp/spectrum.h"
 #include "dsp/fir_pair.h"
-#include "receiver/int32_arith.h"
+#include "dsp/spectrum.h"
+#include "platform/numtext/int32_arith.h"
+#include "receiver/block_scratch.h"
+#include "receiver/le16.h"
+#include "receiver/nco.h"
 #include "receiver/receiver.h"
 
 namespace zerbin {
@@ -16,24 +19,8 @@ namespace {
 
 constexpr std::int32_t kBytesPerFrame = 4;    // 16-bit I, then 16-bit Q
 constexpr std::int32_t kBytesPerSample = 2;   // 16-bit mono output
-constexpr std::int32_t kSpectrumPoints = 1024;
 constexpr double kSpectrumDecay = 0.3;
 constexpr std::int32_t kSpectrumWholeBand = 1;
-
-// The oscillator's calibration: 6.28 for a full turn of the phase range
-// 0..4294967295.
-constexpr double kNcoTurn = 6.28;
-constexpr double kNcoPhaseRange = 4294967295.0;
-
-inline std::int16_t read_le16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-
-inline void write_le16(std::uint8_t* p, std::int16_t value) {
-  const auto u = static_cast<std::uint16_t>(value);
-  p[0] = static_cast<std::uint8_t>(u & 0xFF);
-  p[1] = static_cast<std::uint8_t>(u >> 8);
-}
 
 }  // namespace
 
@@ -42,27 +29,55 @@ std::int32_t Receiver::demod() {
   // offset turns the phase backwards and an overflowing product still
   // advances it modulo 2^32.
   nco_phase = nco_phase + wrapping_mul_low_bits(state.tune_offset, state.nco_step);
-  nco_angle = static_cast<double>(nco_phase) * kNcoTurn / kNcoPhaseRange;
-  nco_sin = std::sin(nco_angle);
-  nco_cos = std::cos(nco_angle);
+  nco_angle = nco_angle_of(nco_phase);
+  nco_sin_cos(&nco_angle, &nco_sin, &nco_cos, 1);
 
-  // (I + jQ) * exp(-j angle): the component at +tune_offset lands at 0 Hz.
-  const double mixed_i = nco_cos * sample_i + nco_sin * sample_q;
-  const double mixed_q = nco_cos * sample_q - nco_sin * sample_i;
-
+  const MixerOutput mixed = mix_down(nco_cos, nco_sin, sample_i, sample_q);
   const FirPairOutput ssb =
-      fir_step_pair(ssb_i_coef, ssb_i_line, mixed_i, ssb_q_coef, ssb_q_line, mixed_q, kSsbTaps);
+      fir_step_pair(ssb_i_coef, ssb_i_line, mixed.i, ssb_q_coef, ssb_q_line, mixed.q, kSsbTaps);
   sample_i = ssb.a;
   sample_q = ssb.b;
   // -1: I - Q, the upper sideband; +1: I + Q, the lower.
-  return round_saturate_int32(state.sideband_sign * sample_q + sample_i);
+  return round_to_int(state.sideband_sign * sample_q + sample_i);
 }
 
 bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   out_count = 0;
-  std::int32_t k = 0;
+  std::int32_t k = 0;  // frames in the spectrum capture
   const std::int32_t frames = Size / kBytesPerFrame;  // a partial frame is ignored
 
+  const std::int32_t decimation = state.decim_limit < 0 ? 1 : state.decim_limit + 1;
+  if (frame_by_frame_ || decimation > BlockScratch::kMaxDecimation) {
+    run_frames_one_by_one(Buffer, frames, k);
+  } else {
+    for (std::int32_t f = 0; f < frames; f += BlockScratch::kFrames) {
+      const std::int32_t block = std::min(BlockScratch::kFrames, frames - f);
+      run_block(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, block, k);
+    }
+  }
+
+  // Here out_samples[0..out_count) holds this buffer's 8000 Hz audio, in
+  // both paths; work on the finished block belongs here.
+  finish_output_block();
+
+  // A buffer of fewer frames than the spectrum's points (1000 at 8000 Hz)
+  // leaves the rest of the capture at 0 rather than at the previous
+  // transform's output.
+  for (std::int32_t j = k; j < kSpectrumPoints; ++j) {
+    spec_re[j] = 0.0;
+    spec_im[j] = 0.0;
+  }
+
+  if (Canvas* picture = window_.spektrum()) {
+    draw_spectrum(spec_re, spec_im, *picture, kSpectrumDecay, kSpectrumPoints,
+                  kSpectrumWholeBand);
+  }
+  window_.display_fil();
+  return true;
+}
+
+void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
+                                     std::int32_t& k) {
   for (std::int32_t f = 0; f < frames; ++f) {
     const std::uint8_t* frame = Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame;
     sample_i = read_le16(frame) * state.iq_gain;  // the gain acts on I only
@@ -87,7 +102,7 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
       decim_count = 0;
       std::int32_t y = demod();
       if (state.cw_mode) {
-        y = round_saturate_int32(fir_step(cw_coef, cw_line, kCwTaps, y));
+        y = round_to_int(fir_step(cw_coef, cw_line, kCwTaps, y));
       }
       // A buffer larger than the block holds (never one the receiver set
       // up) stores its first kOutputBlockSize samples and drops the rest.
@@ -99,23 +114,6 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
       demod();
     }
   }
-
-  finish_output_block();
-
-  // A buffer of fewer frames than the spectrum's points (1000 at 8000 Hz)
-  // leaves the rest of the capture at 0 rather than at the previous
-  // transform's output.
-  for (std::int32_t j = k; j < kSpectrumPoints; ++j) {
-    spec_re[j] = 0.0;
-    spec_im[j] = 0.0;
-  }
-
-  if (Canvas* picture = window_.spektrum()) {
-    draw_spectrum(spec_re, spec_im, *picture, kSpectrumDecay, kSpectrumPoints,
-                  kSpectrumWholeBand);
-  }
-  window_.display_fil();
-  return true;
 }
 
 bool Receiver::AudioOut1FillBuffer(std::uint8_t* Buffer, std::int32_t& Size) {

@@ -7,7 +7,7 @@
 
 #include "platform/numtext/numtext.h"
 #include "platform/numtext/round_half_even.h"
-#include "receiver/int32_arith.h"
+#include "platform/numtext/int32_arith.h"
 #include "receiver/receiver.h"
 #include "receiver/settings_keys.h"
 
@@ -72,7 +72,7 @@ void Receiver::initsys() {
 
   state.iq_delay = StrToInt(settings->Values(kKeyDelay));
   state.iq_gain = StrToFloat(settings->Values(kKeyGain), decimal_separator());
-  window_.kfbar().SetPosition(round_saturate_int32(state.iq_gain * 10000.0));
+  window_.kfbar().SetPosition(round_to_int(state.iq_gain * 10000.0));
   window_.delbar().SetPosition(state.iq_delay);
   design_trim_pair();
   window_.SetQrgText(frequency_text(state.lo_qrg, decimal_separator()));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio/sound_file.h"
 #include "platform/errors/app_error.h"
 
 namespace zerbin {
@@ -15,41 +16,22 @@ namespace {
 
 constexpr int kOutputRate = 8000;
 
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string sample_format_name(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8: return "8-bit PCM";
-    case SF_FORMAT_PCM_U8: return "8-bit PCM";
-    case SF_FORMAT_PCM_24: return "24-bit PCM";
-    case SF_FORMAT_PCM_32: return "32-bit PCM";
-    case SF_FORMAT_FLOAT: return "32-bit float";
-    case SF_FORMAT_DOUBLE: return "64-bit float";
-    default: return "compressed or other";
-  }
-}
-
 SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sample_rate) {
-  info = SF_INFO{};
-  SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+  std::string problem;
+  SndfilePtr file = open_sound_input(path, info, problem);
   if (!file) {
-    throw AppError("Cannot read " + quoted(path) + ": " + sf_strerror(nullptr));
+    throw AppError("Cannot read " + sound_input_label(path) + ": " + problem);
   }
   if (info.channels != 2) {
-    throw AppError(quoted(path) + " has " + std::to_string(info.channels) +
+    throw AppError(sound_input_label(path) + " has " + std::to_string(info.channels) +
                    " channel(s); an I/Q recording needs 2 (I left, Q right)");
   }
-  if ((info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16) {
-    throw AppError(quoted(path) + " holds " + sample_format_name(info.format) +
-                   " samples; an I/Q recording needs 16-bit PCM");
+  if (!readable_sample_format(info.format)) {
+    throw AppError(sound_input_label(path) + " holds " + sample_format_name(info.format) +
+                   " samples; an I/Q recording needs " + kReadableSampleFormats);
   }
   if (info.samplerate != sample_rate) {
-    throw AppError(quoted(path) + " is recorded at " + std::to_string(info.samplerate) +
+    throw AppError(sound_input_label(path) + " is recorded at " + std::to_string(info.samplerate) +
                    " Hz; the receiver runs at " + std::to_string(sample_rate) +
                    " Hz (samplefrequenz in zerbin.ini)");
   }
@@ -57,6 +39,7 @@ SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sampl
 }
 
 bool same_file(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;  // standard input is never standard output's file
   struct stat sa {}, sb {};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
@@ -67,24 +50,31 @@ SndfilePtr create_output(const std::string& path) {
   info.samplerate = kOutputRate;
   info.channels = 1;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SndfilePtr file(sf_open(path.c_str(), SFM_WRITE, &info));
+  std::string problem;
+  SndfilePtr file = open_sound_output(path, info, problem);
   if (!file) {
-    throw AppError("Cannot write " + quoted(path) + ": " + sf_strerror(nullptr));
+    throw AppError("Cannot write " + sound_output_label(path) + ": " + problem);
   }
   return file;
 }
 
-void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const std::string& input_path,
+// Removes what an error left of the output; standard output stays.
+void remove_output(const std::string& path) {
+  if (path != "-") std::remove(path.c_str());
+}
+
+void run(Receiver& receiver, SNDFILE* input, const SF_INFO& info, const std::string& input_path,
          SNDFILE* output, const std::string& output_path, const DemodProgress& progress) {
   // The buffer the sound card would deliver: sample_rate div 2 bytes.
   const std::int32_t buffer_bytes = receiver.state.sample_rate / 2;
   const sf_count_t buffer_frames = buffer_bytes / 4;
-  std::vector<short> samples(static_cast<std::size_t>(buffer_frames) * 2);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(buffer_frames) * 2);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(buffer_bytes));
 
   std::int64_t done = 0;
   for (;;) {
-    const sf_count_t frames = sf_readf_short(input, samples.data(), buffer_frames);
+    const sf_count_t frames =
+        read_pcm16_frames(input, info.format, 2, samples.data(), buffer_frames);
     if (frames <= 0) break;
     for (sf_count_t s = 0; s < frames * 2; ++s) {
       const auto u = static_cast<std::uint16_t>(samples[s]);
@@ -96,14 +86,14 @@ void run(Receiver& receiver, SNDFILE* input, std::int64_t total_frames, const st
 
     const sf_count_t stored = receiver.out_count;
     if (sf_write_short(output, receiver.out_samples.data(), stored) != stored) {
-      throw AppError("Cannot write " + quoted(output_path) + ": " + sf_strerror(output));
+      throw AppError("Cannot write " + sound_output_label(output_path) + ": " + sf_strerror(output));
     }
     done += frames;
-    if (progress) progress(done, total_frames);
+    if (progress) progress(done, info.frames);
     if (frames < buffer_frames) break;
   }
   if (sf_error(input) != SF_ERR_NO_ERROR) {
-    throw AppError("Cannot read " + quoted(input_path) + ": " + sf_strerror(input));
+    throw AppError("Cannot read " + sound_input_label(input_path) + ": " + sf_strerror(input));
   }
 }
 
@@ -114,20 +104,20 @@ void demodulate_wav(Receiver& receiver, const std::string& input_path,
   SF_INFO info;
   SndfilePtr input = open_input(input_path, info, receiver.state.sample_rate);
   if (same_file(input_path, output_path)) {
-    throw AppError(quoted(input_path) + " is both the input and the output");
+    throw AppError(sound_input_label(input_path) + " is both the input and the output");
   }
   SndfilePtr output = create_output(output_path);
   try {
-    run(receiver, input.get(), info.frames, input_path, output.get(), output_path, progress);
+    run(receiver, input.get(), info, input_path, output.get(), output_path, progress);
   } catch (...) {
     output.reset();
-    std::remove(output_path.c_str());
+    remove_output(output_path);
     throw;
   }
   // Closing writes the final header; a failure there is a failed write.
   if (sf_close(output.release()) != 0) {
-    std::remove(output_path.c_str());
-    throw AppError("Cannot write " + quoted(output_path) + ": could not finish the file");
+    remove_output(output_path);
+    throw AppError("Cannot write " + sound_output_label(output_path) + ": could not finish the file");
   }
 }
 

@@ -17,10 +17,12 @@ namespace zerbin {
 // the file.
 using DemodProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
-// The receiver must have completed start-up. Throws AppError, naming the
-// file, when the input cannot be read or is not stereo 16-bit PCM at the
-// receiver's sample rate, or the output cannot be written; an output left
-// incomplete by an error is removed.
+// The receiver must have completed start-up. "-" names standard input or
+// output. The input may hold any sample format sound_file.h reads, turned
+// into 16-bit values by its one rule. Throws AppError, naming the file,
+// when the input cannot be read or is not stereo at the receiver's sample
+// rate in such a format, or the output cannot be written; an output file
+// left incomplete by an error is removed.
 void demodulate_wav(Receiver& receiver, const std::string& input_path,
                     const std::string& output_path, const DemodProgress& progress);
 

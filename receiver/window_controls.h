@@ -6,22 +6,9 @@
 #include <string>
 
 #include "platform/canvas/canvas.h"
+#include "platform/toolkit/track_bar_control.h"
 
 namespace zerbin {
-
-// A track bar as start-up sees it. Setting Min, Max or Position clamps the
-// position into Min..Max and, when the position changed, runs the bar's
-// change handler before the call returns.
-class TrackBarControl {
- public:
-  virtual ~TrackBarControl() = default;
-  virtual int Min() const = 0;
-  virtual int Max() const = 0;
-  virtual int Position() const = 0;
-  virtual void SetMin(int value) = 0;
-  virtual void SetMax(int value) = 0;
-  virtual void SetPosition(int value) = 0;
-};
 
 class ReceiverWindow {
  public:

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "platform/cli/program_exit.h"
 #include "platform/errors/app_error.h"
 #include "platform/numtext/numtext.h"
 #include "receiver/demod_options.h"
@@ -21,19 +21,9 @@
 
 namespace {
 
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "zerbin-demod";
 
-int usage_error(const std::string& reason) {
-  std::cerr << kProgram << ": " << reason << "\n\n" << zerbin::kDemodUsage;
-  return kExitUsage;
-}
-
-int report(const std::string& message) {
-  std::cerr << kProgram << ": " << zerbin::error_display_text(message) << "\n";
-  return kExitError;
-}
+int report(const std::string& message) { return zerbin::cli::fail(kProgram, message); }
 
 void press_mode_button(zerbin::Receiver& receiver, zerbin::DemodMode mode) {
   switch (mode) {
@@ -65,11 +55,30 @@ class ProgressLine {
   int shown_ = -1;
 };
 
-int run(const zerbin::DemodOptions& options) {
+// Returns false when the processor cannot run the instruction set asked for.
+bool choose_signal_path(zerbin::Receiver& receiver, zerbin::DemodSignalPath path) {
+  zerbin::SimdLevel level = zerbin::simd_level_best();
+  switch (path) {
+    case zerbin::DemodSignalPath::kBest: break;
+    case zerbin::DemodSignalPath::kFrameByFrame: receiver.use_frame_by_frame(); return true;
+    case zerbin::DemodSignalPath::kSse2: level = zerbin::SimdLevel::kSse2; break;
+    case zerbin::DemodSignalPath::kAvx2: level = zerbin::SimdLevel::kAvx2; break;
+    case zerbin::DemodSignalPath::kAvx512: level = zerbin::SimdLevel::kAvx512; break;
+  }
+  if (!zerbin::simd_level_supported(level)) return false;
+  receiver.use_blocks(level);
+  return true;
+}
+
+int run(const zerbin::DemodCommandLine& line) {
+  const zerbin::DemodOptions& options = line.options();
   zerbin::HeadlessWindow window;
   zerbin::NullAudioIn audio_in;
   zerbin::NullAudioOut audio_out;
   zerbin::Receiver receiver(window, audio_in, audio_out);
+  if (!choose_signal_path(receiver, options.signal_path)) {
+    return line.usage_error("--signal-path: this processor cannot run that instruction set");
+  }
 
   try {
     receiver.initsys();
@@ -84,7 +93,7 @@ int run(const zerbin::DemodOptions& options) {
     const int position = options.tune_hz / 10;
     zerbin::TrackBarControl& tunebar = window.tunebar();
     if (position < tunebar.Min() || position > tunebar.Max()) {
-      return usage_error("--tune " + std::to_string(options.tune_hz) + " lies outside " +
+      return line.usage_error("--tune " + std::to_string(options.tune_hz) + " lies outside " +
                          std::to_string(tunebar.Min() * 10) + " .. " +
                          std::to_string(tunebar.Max() * 10) + " Hz at " +
                          std::to_string(receiver.state.sample_rate) + " Hz");
@@ -116,16 +125,12 @@ int run(const zerbin::DemodOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  zerbin::DemodOptions options;
-  std::string reason;
-  if (!zerbin::parse_demod_options(args, options, reason)) return usage_error(reason);
-  if (options.help) {
-    std::cout << zerbin::kDemodUsage;
-    return 0;
+  zerbin::DemodCommandLine line;
+  if (const int status = line.parse(argc, argv); status != zerbin::cli::CommandLine::kRun) {
+    return status;
   }
   try {
-    return run(options);
+    return run(line);
   } catch (const std::exception& error) {
     return report(error.what());
   }

@@ -13,29 +13,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/sound_file.h"
+#include "platform/cli/command_line.h"
+#include "platform/cli/program_exit.h"
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925;
-constexpr const char* kUsage =
-    "usage: zerbin-iqgen [--rate HZ] [--seconds S] [--tone OFFSET_HZ[:AMPLITUDE]]...\n"
-    "                    [--noise AMPLITUDE] [--demo] OUT.wav\n"
-    "\n"
-    "Writes a stereo 16-bit WAV file of I (left) and Q (right) samples.\n"
-    "\n"
-    "  --rate HZ        sample rate (default 48000)\n"
-    "  --seconds S      length (default 10; 30 with --demo)\n"
-    "  --tone F[:A]     a complex tone exp(j 2 pi F t) at F Hz from the band's\n"
-    "                   centre (negative: below it), amplitude A as a fraction\n"
-    "                   of full scale (default 0.5); may be repeated\n"
-    "  --noise A        white noise of RMS A (fraction of full scale) on I and Q\n"
-    "  --demo           a small scene, on top of any tones given:\n"
-    "                     SSB-like voice in the lower sideband with its carrier\n"
-    "                       at the band's centre (heard at start-up, LSB, tune 0)\n"
-    "                     CW 'CQ CQ TEST' at 18 wpm on +3000 Hz\n"
-    "                     CW 'TEST DE ZERBIN' at 25 wpm on -9000 Hz\n"
-    "                     CW 'VVV' at 12 wpm on +7000 Hz\n"
-    "                     faint noise (RMS 0.002)\n"
-    "                   signals beyond half the sample rate are left out\n";
+constexpr const char* kProgram = "zerbin-iqgen";
+
+void declare_options(zerbin::cli::CommandLine& line) {
+  line.option({"r", "rate", "HZ", "sample rate", "48000"});
+  line.option({"s", "seconds", "S", "length, 0 to 86400", "10; 30 with --demo"});
+  line.option({"t", "tone", "F[:A]",
+               "a complex tone exp(j 2 pi F t) at F Hz from the band's centre (negative: "
+               "below it), amplitude A as a fraction of full scale (default A: 0.5); may "
+               "be repeated",
+               "none"});
+  line.option({"n", "noise", "A", "white noise of RMS A (fraction of full scale) on I and Q",
+               "0; 0.002 with --demo"});
+  line.option({"d", "demo", "",
+               "a small scene, on top of any tones given: an SSB-like voice in the lower "
+               "sideband with its carrier at the band's centre (heard at start-up, LSB, "
+               "tune 0); CW 'CQ CQ TEST' at 18 wpm on +3000 Hz; CW 'TEST DE ZERBIN' at "
+               "25 wpm on -9000 Hz; CW 'VVV' at 12 wpm on +7000 Hz; faint noise (RMS "
+               "0.002). Signals beyond half the sample rate are left out",
+               ""});
+  line.positional("OUT.wav", "the recording written; - writes standard output (which must "
+                             "then be a file: WAV cannot be written to a pipe)");
+}
 
 // Moves towards 0 or 1 by at most one step per sample, so keying and
 // syllables start and stop in a few milliseconds without clicks.
@@ -139,67 +145,39 @@ bool parse_double(const std::string& text, double& value) {
   }
 }
 
-bool parse_options(int argc, char** argv, Options& o, std::string& reason) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        reason = arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--rate") {
-      if (!value(v)) return false;
-      double r = 0;
-      if (!parse_double(v, r) || r < 1 || r > 384000 || r != std::floor(r)) {
-        reason = "--rate needs a whole number of Hz, not '" + v + "'";
-        return false;
-      }
-      o.rate = static_cast<int>(r);
-    } else if (arg == "--seconds") {
-      if (!value(v)) return false;
-      if (!parse_double(v, o.seconds) || o.seconds < 0 || o.seconds > 86400) {
-        reason = "--seconds needs a length from 0 to 86400, not '" + v + "'";
-        return false;
-      }
-    } else if (arg == "--tone") {
-      if (!value(v)) return false;
-      Tone t{0.0, 0.5};
-      const auto colon = v.find(':');
-      const bool ok = parse_double(v.substr(0, colon), t.offset) &&
-                      (colon == std::string::npos || parse_double(v.substr(colon + 1), t.amplitude));
-      if (!ok) {
-        reason = "--tone needs OFFSET_HZ or OFFSET_HZ:AMPLITUDE, not '" + v + "'";
-        return false;
-      }
-      o.tones.push_back(t);
-    } else if (arg == "--noise") {
-      if (!value(v)) return false;
-      if (!parse_double(v, o.noise) || o.noise < 0) {
-        reason = "--noise needs an RMS amplitude of 0 or more, not '" + v + "'";
-        return false;
-      }
-    } else if (arg == "--demo") {
-      o.demo = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      reason = "unknown option '" + arg + "'";
-      return false;
-    } else if (o.output.empty()) {
-      o.output = arg;
-    } else {
-      reason = "only one output file";
-      return false;
+// Reads the parsed options; a usage error gives its exit status.
+int read_options(const zerbin::cli::CommandLine& line, Options& o) {
+  if (const auto v = line.value("rate")) {
+    double r = 0;
+    if (!parse_double(*v, r) || r < 1 || r > 384000 || r != std::floor(r)) {
+      return line.usage_error("--rate needs a whole number of Hz, not '" + *v + "'");
+    }
+    o.rate = static_cast<int>(r);
+  }
+  if (const auto v = line.value("seconds")) {
+    if (!parse_double(*v, o.seconds) || o.seconds < 0 || o.seconds > 86400) {
+      return line.usage_error("--seconds needs a length from 0 to 86400, not '" + *v + "'");
     }
   }
-  if (o.output.empty()) {
-    reason = "no output file given";
-    return false;
+  for (const std::string& v : line.values("tone")) {
+    Tone t{0.0, 0.5};
+    const auto colon = v.find(':');
+    const bool ok = parse_double(v.substr(0, colon), t.offset) &&
+                    (colon == std::string::npos || parse_double(v.substr(colon + 1), t.amplitude));
+    if (!ok) {
+      return line.usage_error("--tone needs OFFSET_HZ or OFFSET_HZ:AMPLITUDE, not '" + v + "'");
+    }
+    o.tones.push_back(t);
   }
+  if (const auto v = line.value("noise")) {
+    if (!parse_double(*v, o.noise) || o.noise < 0) {
+      return line.usage_error("--noise needs an RMS amplitude of 0 or more, not '" + *v + "'");
+    }
+  }
+  o.demo = line.is_set("demo");
+  o.output = line.positionals()[0];
   if (o.seconds < 0) o.seconds = o.demo ? 30.0 : 10.0;
-  return true;
+  return zerbin::cli::CommandLine::kRun;
 }
 
 // The SSB-like voice: harmonics of a gliding 150 Hz fundamental, in
@@ -234,10 +212,6 @@ class Voice {
   std::vector<Oscillator> oscillators_;
 };
 
-struct SndfileCloser {
-  void operator()(SNDFILE* f) const { sf_close(f); }
-};
-
 int generate(const Options& o) {
   const double rate = o.rate;
   const double nyquist = rate / 2.0;
@@ -270,11 +244,11 @@ int generate(const Options& o) {
   info.samplerate = o.rate;
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(o.output.c_str(), SFM_WRITE, &info));
+  std::string problem;
+  zerbin::SndfilePtr file = zerbin::open_sound_output(o.output, info, problem);
   if (!file) {
-    std::cerr << "zerbin-iqgen: cannot write '" << o.output << "': " << sf_strerror(nullptr)
-              << "\n";
-    return 1;
+    return zerbin::cli::fail(kProgram,
+                             "cannot write " + zerbin::sound_output_label(o.output) + ": " + problem);
   }
 
   std::mt19937_64 random(20240611);  // fixed: the same file every time
@@ -312,14 +286,12 @@ int generate(const Options& o) {
       chunk[2 * f + 1] = to_pcm(q);
     }
     if (sf_writef_short(file.get(), chunk.data(), frames) != frames) {
-      std::cerr << "zerbin-iqgen: cannot write '" << o.output
-                << "': " << sf_strerror(file.get()) << "\n";
-      return 1;
+      return zerbin::cli::fail(kProgram, "cannot write " + zerbin::sound_output_label(o.output) +
+                                             ": " + sf_strerror(file.get()));
     }
   }
   if (sf_close(file.release()) != 0) {
-    std::cerr << "zerbin-iqgen: cannot finish '" << o.output << "'\n";
-    return 1;
+    return zerbin::cli::fail(kProgram, "cannot finish " + zerbin::sound_output_label(o.output));
   }
   return 0;
 }
@@ -327,18 +299,16 @@ int generate(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-  }
+  zerbin::cli::CommandLine line({kProgram, "[OPTION]... OUT.wav",
+                                 "Writes a stereo 16-bit WAV file of I (left) and Q (right) "
+                                 "samples."});
+  declare_options(line);
   Options options;
-  std::string reason;
-  if (!parse_options(argc, argv, options, reason)) {
-    std::cerr << "zerbin-iqgen: " << reason << "\n\n" << kUsage;
-    return 2;
+  if (const int status = line.parse(argc, argv); status != zerbin::cli::CommandLine::kRun) {
+    return status;
+  }
+  if (const int status = read_options(line, options); status != zerbin::cli::CommandLine::kRun) {
+    return status;
   }
   return generate(options);
 }

@@ -1,7 +1,7 @@
 #include "ui/markers.h"
 
 #include "platform/numtext/round_half_even.h"
-#include "receiver/int32_arith.h"
+#include "platform/numtext/int32_arith.h"
 
 namespace zerbin {
 

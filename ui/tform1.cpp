@@ -10,6 +10,7 @@
 #include "platform/toolkit/image_control.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
+#include "ui/audio_extras.h"
 #include "ui/markers.h"
 #include "ui/spectrum_menu.h"
 
@@ -39,6 +40,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   connect_handlers();
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
+  audio_extras_ = new AudioExtras(*this);
 }
 
 TForm1::~TForm1() = default;

@@ -23,6 +23,7 @@ class QPushButton;
 
 namespace zerbin {
 
+class AudioExtras;
 class ImageControl;
 class SpectrumMenu;
 class TrackBar;
@@ -78,6 +79,9 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   // The spectrum picture's context menu, where the extras are switched.
   SpectrumMenu& spectrumMenu() { return *spectrum_menu_; }
 
+  // AGC, volume, meter, noise reduction, notch, low latency (Audio submenu).
+  AudioExtras& audioExtras() { return *audio_extras_; }
+
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
   QFrame* Panel2 = nullptr;
@@ -124,6 +128,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
   SpectrumMenu* spectrum_menu_ = nullptr;
+  AudioExtras* audio_extras_ = nullptr;
 };
 
 }  // namespace zerbin

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "platform/numtext/int32_arith.h"
 #include "platform/numtext/numtext.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
@@ -11,6 +12,12 @@ namespace zerbin {
 
 namespace {
 QString hertz_text(int position) { return QString::number(position) + "Hz"; }
+
+// The CW passband's centre, the half hertz of an odd width dropped toward
+// cwu; 32-bit sums wrap, so extreme values from the file are no fault.
+std::int32_t cw_centre(const ReceiverState& st) {
+  return wrapping_add(st.cwu, wrapping_sub(st.cwo, st.cwu) / 2);
+}
 }  // namespace
 
 void TForm1::show_qrg_for_tunebar() {
@@ -61,10 +68,9 @@ void TForm1::CWMIDbarChange() {
   if (st.init_busy) return;
   const int m = CWMIDbar_->Position();
   set_label(CWMIDLB, hertz_text(m));
-  const std::int32_t centre = st.cwu + (st.cwo - st.cwu) / 2;
-  const std::int32_t shift = m - centre;
-  st.cwo += shift;
-  st.cwu += shift;
+  const std::int32_t shift = wrapping_sub(m, cw_centre(st));
+  st.cwo = wrapping_add(st.cwo, shift);
+  st.cwu = wrapping_add(st.cwu, shift);
   st.cw_mode = true;
   st.mark_lo = st.cwu;
   st.mark_hi = st.cwo;
@@ -78,9 +84,9 @@ void TForm1::CWWIDBARChange() {
   if (st.init_busy) return;
   const int w = CWWIDBAR_->Position();
   set_label(CWWIDLB, hertz_text(w));
-  const std::int32_t centre = st.cwu + (st.cwo - st.cwu) / 2;
-  st.cwo = centre + w / 2;
-  st.cwu = centre - w / 2;
+  const std::int32_t centre = cw_centre(st);
+  st.cwo = wrapping_add(centre, w / 2);
+  st.cwu = wrapping_sub(centre, w / 2);
   st.cw_mode = true;
   st.mark_lo = st.cwu;
   st.mark_hi = st.cwo;

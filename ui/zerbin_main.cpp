@@ -2,11 +2,13 @@
 // from the default sound input and plays on the default output.
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
@@ -14,48 +16,50 @@
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_recorder.h"
+#include "platform/cli/command_line.h"
+#include "platform/cli/program_exit.h"
+#include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/tform1.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: zerbin [--iq-file FILE] [--record FILE]\n"
-    "\n"
-    "The receiver window. Settings are read from zerbin.ini in the current folder.\n"
-    "\n"
-    "  --iq-file FILE  take the I/Q input from a recording (stereo 16-bit WAV at the\n"
-    "                  settings' sample rate, I left, Q right) instead of the sound\n"
-    "                  card; it is played in real time and starts over at its end\n"
-    "  --record FILE   also write what is played to FILE (mono 16-bit WAV, 8000 Hz)\n"
-    "  --help          show this text\n";
 
 struct Options {
   std::string iq_file;
   std::string record_file;
 };
 
-// Returns false (after saying why) when the command line is not usable.
-bool parse_options(int argc, char** argv, Options& options, bool& help) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-      return true;
-    }
-    std::string* target = arg == "--iq-file" ? &options.iq_file
-                          : arg == "--record" ? &options.record_file
-                                              : nullptr;
-    if (target == nullptr) {
-      std::fprintf(stderr, "zerbin: unknown option '%s'\n\n%s", arg.c_str(), kUsage);
-      return false;
-    }
-    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-      std::fprintf(stderr, "zerbin: %s needs a file name\n\n%s", arg.c_str(), kUsage);
-      return false;
-    }
-    *target = argv[++i];
+// zerbin's own options, and Qt's window options (-platform offscreen ...)
+// let through for QApplication.
+const zerbin::cli::ProgramInfo kProgram = {
+    "zerbin", "[OPTION]...",
+    "The receiver window. Settings are read from zerbin.ini in the current folder.\n"
+    "Qt's own options (-platform NAME, -style NAME, -geometry WxH+X+Y, ...) are\n"
+    "passed on to Qt."};
+
+void declare_options(zerbin::cli::CommandLine& line) {
+  line.option({"i", "iq-file", "FILE",
+               "take the I/Q input from a recording (stereo WAV, RF64 or FLAC at the "
+               "settings' sample rate, I left, Q right) instead of the sound card; it is "
+               "played in real time and starts over at its end",
+               "the sound card"});
+  line.option({"r", "record", "FILE",
+               "also write what is played to FILE (mono 16-bit WAV, 8000 Hz)", "none"});
+  line.accept_qt_gui_options();
+}
+
+// Reads the parsed options; a usage error gives its exit status.
+int read_options(const zerbin::cli::CommandLine& line, Options& options) {
+  options.iq_file = line.value("iq-file").value_or("");
+  options.record_file = line.value("record").value_or("");
+  if ((line.is_set("iq-file") && options.iq_file.empty()) ||
+      (line.is_set("record") && options.record_file.empty())) {
+    return line.usage_error("a file name is empty");
   }
-  return true;
+  if (zerbin::cli::is_stdio(options.iq_file)) {
+    return line.usage_error(
+        "--iq-file cannot read standard input: the recording is played in a loop");
+  }
+  return zerbin::cli::CommandLine::kRun;
 }
 
 }  // namespace
@@ -63,12 +67,14 @@ bool parse_options(int argc, char** argv, Options& options, bool& help) {
 int main(int argc, char** argv) {
   // The command line is read before the display is opened, so that --help
   // and a mistyped option answer on any terminal.
+  zerbin::cli::CommandLine line(kProgram);
+  declare_options(line);
   Options options;
-  bool help = false;
-  if (!parse_options(argc, argv, options, help)) return 2;
-  if (help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  if (const int status = line.parse(argc, argv); status != zerbin::cli::CommandLine::kRun) {
+    return status;
+  }
+  if (const int status = read_options(line, options); status != zerbin::cli::CommandLine::kRun) {
+    return status;
   }
 
   // The output plays 8000 Hz mono; a recording that cannot be made stops
@@ -78,15 +84,26 @@ int main(int argc, char** argv) {
   if (!options.record_file.empty()) {
     const std::string error = recorder.open(options.record_file, 8000, 1);
     if (!error.empty()) {
-      std::fprintf(stderr, "zerbin: %s\n", error.c_str());
-      return 1;
+      return zerbin::cli::fail("zerbin", error);
     }
     record_hook = [&recorder](zerbin::TAudioIn&, zerbin::TAudioOut& out) {
       zerbin::record_played(out, recorder);
     };
   }
 
-  QApplication app(argc, argv);
+  // Qt sees its own options only, written as it reads them.
+  std::vector<std::string> qt_args = line.qt_arguments();
+  std::vector<char*> qt_argv;
+  for (std::string& a : qt_args) qt_argv.push_back(a.data());
+  qt_argv.push_back(nullptr);
+  int qt_argc = static_cast<int>(qt_args.size());
+  zerbin::use_whole_device_pixel_ratios();
+  QApplication app(qt_argc, qt_argv.data());
+  // The installed theme icon where there is one, else the built-in copy.
+  QIcon built_in;
+  built_in.addFile(QStringLiteral(":/icons/zerbin-64.png"));
+  built_in.addFile(QStringLiteral(":/icons/zerbin-256.png"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zerbin"), built_in));
   std::unique_ptr<zerbin::TAudioIn> audio_in;
   if (options.iq_file.empty()) {
     audio_in = std::make_unique<zerbin::AlsaAudioIn>();

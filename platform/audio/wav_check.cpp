@@ -6,22 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/audio/sound_file.h"
+
 namespace zerbin {
 namespace {
-
-std::string sample_kind(int subtype) {
-  switch (subtype) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return "8-bit PCM samples";
-    case SF_FORMAT_PCM_24: return "24-bit PCM samples";
-    case SF_FORMAT_PCM_32: return "32-bit PCM samples";
-    case SF_FORMAT_FLOAT: return "32-bit floating-point samples";
-    case SF_FORMAT_DOUBLE: return "64-bit floating-point samples";
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW: return "companded 8-bit samples";
-    default: return "compressed samples";
-  }
-}
 
 std::string channel_count(int channels) {
   if (channels == 1) return "1 channel";
@@ -46,13 +34,13 @@ std::string check_wav_input(const std::string& path, std::int32_t rate,
   }
   sf_close(file);
 
-  const int subtype = info.format & SF_FORMAT_SUBMASK;
   const std::string wanted = channels == 2 ? "2 (I left, Q right)" : std::to_string(channels);
   if (info.channels != channels) {
     return name + " has " + channel_count(info.channels) + "; it needs " + wanted;
   }
-  if (subtype != SF_FORMAT_PCM_16) {
-    return name + " holds " + sample_kind(subtype) + "; it needs 16-bit PCM";
+  if (!readable_sample_format(info.format)) {
+    return name + " holds " + sample_format_name(info.format) + " samples; it needs " +
+           kReadableSampleFormats;
   }
   if (info.samplerate != rate) {
     return name + " is recorded at " + std::to_string(info.samplerate) +

@@ -5,6 +5,8 @@
 #include <QtEndian>
 #include <algorithm>
 
+#include "platform/audio/sound_file.h"
+
 namespace zerbin {
 
 WavFileAudioIn::WavFileAudioIn(std::string path) : path_(std::move(path)) {
@@ -29,6 +31,7 @@ bool WavFileAudioIn::Start() {
     SF_INFO info{};
     file_ = sf_open(path_.c_str(), SFM_READ, &info);
     if (!file_) problem = "cannot read \"" + path_ + "\": " + sf_strerror(nullptr);
+    sample_format_ = info.format;
   }
   if (!problem.empty()) {
     report_audio_problem(problem);
@@ -109,12 +112,13 @@ bool WavFileAudioIn::deliver_next() {
 // one.
 void WavFileAudioIn::read_frames(std::uint8_t* to, std::int32_t frames) {
   constexpr int kBlockSamples = 2048;
-  short block[kBlockSamples];
+  std::int16_t block[kBlockSamples];
   const int ch = format_.channels;
   const sf_count_t block_frames = kBlockSamples / ch;
   bool rewound = false;
   while (frames > 0) {
-    const sf_count_t got = sf_readf_short(file_, block, std::min<sf_count_t>(frames, block_frames));
+    const sf_count_t got = read_pcm16_frames(file_, sample_format_, ch, block,
+                                             std::min<sf_count_t>(frames, block_frames));
     if (got <= 0) {
       // Two ends in a row: the file has lost its frames since Start; keep
       // the pace with silence rather than spin.

@@ -28,7 +28,7 @@ class WavFileAudioIn : public TAudioIn, private EventGate::Waiter {
   WavFileAudioIn& operator=(const WavFileAudioIn&) = delete;
 
   // Opens the file and starts the pace. A file that does not match the
-  // settings (16-bit PCM, Stereo's channels, FrameRate) or cannot be read
+  // settings (a readable sample format, Stereo's channels, FrameRate) or cannot be read
   // is reported in one line on standard error and the result is false.
   bool Start() override;
   void Stop();
@@ -48,6 +48,7 @@ class WavFileAudioIn : public TAudioIn, private EventGate::Waiter {
 
   std::string path_;
   sf_private_tag* file_ = nullptr;
+  int sample_format_ = 0;  // SF_INFO::format of the open file
   BufferRing ring_;
   StreamFormat format_;
   FrameClock clock_;

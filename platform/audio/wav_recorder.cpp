@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <algorithm>
 
+#include "platform/audio/sound_file.h"
 #include "platform/audio/stream_format.h"
 
 namespace zerbin {
@@ -17,9 +18,10 @@ std::string WavRecorder::open(const std::string& path, std::int32_t rate, int ch
   info.samplerate = rate;
   info.channels = channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+  std::string problem;
+  file_ = open_sound_output(path, info, problem).release();
   if (!file_) {
-    return "WAV file \"" + path + "\" cannot be written: " + sf_strerror(nullptr);
+    return "WAV file \"" + path + "\" cannot be written: " + problem;
   }
   sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
   path_ = path;

@@ -19,7 +19,7 @@ class WavRecorder {
   WavRecorder& operator=(const WavRecorder&) = delete;
 
   // Creates (or empties) `path` as a 16-bit PCM WAV with `channels` at
-  // `rate`. Empty on success, else a message naming the file and the
+  // `rate`; "-" is standard output, which must then be a file. Empty on success, else a message naming the file and the
   // reason.
   std::string open(const std::string& path, std::int32_t rate, int channels);
   void close();

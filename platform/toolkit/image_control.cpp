@@ -1,20 +1,28 @@
 #include "platform/toolkit/image_control.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace zerbin {
 
 ImageControl::ImageControl(QWidget* parent)
-    : QWidget(parent), surface_(width(), height()) {
+    : QWidget(parent), surface_(device_size().width(), device_size().height()) {
   // The surface covers the whole control: nothing to erase first.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 const QImage& ImageControl::image() { return follow_size().image(); }
 
+QSize ImageControl::device_size() const {
+  const qreal ratio = devicePixelRatioF();
+  return QSize(static_cast<int>(std::lround(width() * ratio)),
+               static_cast<int>(std::lround(height() * ratio)));
+}
+
 QImageCanvas& ImageControl::follow_size() {
-  if (surface_.Width() != width() || surface_.Height() != height()) {
-    surface_.Resize(width(), height());
+  const QSize size = device_size();
+  if (surface_.Width() != size.width() || surface_.Height() != size.height()) {
+    surface_.Resize(size.width(), size.height());
   }
   return surface_;
 }
@@ -28,7 +36,11 @@ void ImageControl::drawn() {
 void ImageControl::paintEvent(QPaintEvent*) {
   repaint_pending_ = false;
   QPainter painter(this);
-  painter.drawImage(0, 0, follow_size().image());
+  // The target is the surface's size in logical pixels, so that the
+  // painter's scaling to device pixels maps surface pixels one to one.
+  const QImage& picture = follow_size().image();
+  const qreal ratio = devicePixelRatioF();
+  painter.drawImage(QRectF(0, 0, picture.width() / ratio, picture.height() / ratio), picture);
 }
 
 void ImageControl::resizeEvent(QResizeEvent* event) {

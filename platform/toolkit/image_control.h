@@ -3,6 +3,11 @@
 // The image control: shows a QImageCanvas and repaints after it has been
 // drawn on. The surface follows the control's size, keeping what was drawn
 // at the top left, so a larger window shows a larger spectrum at once.
+//
+// The surface is as large as the control in device pixels and is shown one
+// to one: on a scaled screen (device pixel ratio above 1) every grid row
+// and marker column lands on exactly one screen pixel instead of being
+// enlarged by Qt, which would double some rows and widen the lines.
 
 #include <QWidget>
 
@@ -14,12 +19,18 @@ class ImageControl : public QWidget {
  public:
   explicit ImageControl(QWidget* parent = nullptr);
 
-  // The surface to draw on. Its size is the control's current size, also
-  // while the control is hidden (Qt defers resize events until it is shown).
+  // The surface to draw on. Its size is the control's current size in
+  // device pixels, also while the control is hidden (Qt defers resize
+  // events until it is shown).
   Canvas& canvas() { return canvas_; }
 
-  // The picture as it stands, at the control's current size.
+  // The picture as it stands, at the control's current size in device
+  // pixels.
   const QImage& image();
+
+  // The control's size in device pixels: its size times the device pixel
+  // ratio of the screen it is on, rounded.
+  QSize device_size() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

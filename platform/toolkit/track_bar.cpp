@@ -104,6 +104,16 @@ void TrackBar::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+// A key step that cannot move the position (at an end of the range) is
+// still a step of the user's move and reported like one in the middle.
+void TrackBar::keyPressEvent(QKeyEvent* event) {
+  const int before = value();
+  QSlider::keyPressEvent(event);
+  if (event->isAccepted() && is_navigation_key(event->key()) && value() == before) {
+    raise_change();
+  }
+}
+
 void TrackBar::keyReleaseEvent(QKeyEvent* event) {
   QSlider::keyReleaseEvent(event);
   if (!event->isAutoRepeat() && is_navigation_key(event->key())) {

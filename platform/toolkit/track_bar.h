@@ -4,6 +4,8 @@
 // on. OnChange runs
 //  - for every position the user moves it to: each step of a drag, each
 //    arrow key or page step, each wheel step;
+//  - for every arrow, page, Home or End key press, also at either end of
+//    the range where the position cannot move;
 //  - once more when the user's move ends (mouse button or key released),
 //    even when the position did not change;
 //  - when Position, Min or Max is set from code, only if that changed the
@@ -12,7 +14,7 @@
 #include <QSlider>
 #include <functional>
 
-#include "receiver/window_controls.h"
+#include "platform/toolkit/track_bar_control.h"
 
 namespace zerbin {
 
@@ -38,6 +40,7 @@ class TrackBar : public QSlider, public TrackBarControl {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:

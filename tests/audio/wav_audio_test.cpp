@@ -119,12 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& p) {
                       test::write_wav(p, kRate, 2, numbered_frames(400), SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
                     },
-                    "holds 8-bit PCM samples; it needs 16-bit PCM"},
-        BadFileCase{"Float",
+                    "holds 8-bit PCM samples; it needs 16- or 24-bit PCM or 32-bit float"},
+        BadFileCase{"Compressed",
                     [](const std::string& p) {
-                      test::write_wav(p, kRate, 2, numbered_frames(400), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+                      test::write_wav(p, kRate, 2, numbered_frames(400), SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
                     },
-                    "holds 32-bit floating-point samples"},
+                    "holds compressed samples"},
         BadFileCase{"WrongRate",
                     [](const std::string& p) { test::write_wav(p, 44100, 2, numbered_frames(400)); },
                     "recorded at 44100 Hz; the receiver runs at 8000 Hz"},

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -26,16 +27,46 @@ struct ProcessResult {
   std::string err;
 };
 
-// Runs the program with the arguments; standard output is discarded,
-// standard error captured.
-ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
+// Where a program's standard input comes from and its output goes.
+struct Stdio {
+  std::string in = "/dev/null";   // a file, or "|file": the file through a pipe
+  std::string out = "/dev/null";  // a file created for it, or "|": a pipe
+};
+
+// Runs the program with the arguments; standard error is captured.
+ProcessResult run(const std::string& program, const std::vector<std::string>& args,
+                  const Stdio& stdio = {}) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_fds[1], STDERR_FILENO);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, STDOUT_FILENO);
+    if (stdio.out == "|") {
+      int out_pipe[2];  // read end left open: nothing is read, nothing breaks
+      if (pipe(out_pipe) != 0) _exit(126);
+      dup2(out_pipe[1], STDOUT_FILENO);
+    } else {
+      dup2(open(stdio.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+    }
+    if (stdio.in.rfind('|', 0) == 0) {
+      // A pipe fed by a child of ours: the program cannot seek in it.
+      int in_pipe[2];
+      if (pipe(in_pipe) != 0) _exit(126);
+      if (fork() == 0) {
+        close(in_pipe[0]);
+        const int file = open(stdio.in.c_str() + 1, O_RDONLY);
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(file, chunk, sizeof chunk)) > 0) {
+          if (write(in_pipe[1], chunk, static_cast<std::size_t>(n)) != n) break;
+        }
+        _exit(0);
+      }
+      close(in_pipe[1]);
+      dup2(in_pipe[0], STDIN_FILENO);
+    } else {
+      dup2(open(stdio.in.c_str(), O_RDONLY), STDIN_FILENO);
+    }
     close(pipe_fds[0]);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -57,7 +88,9 @@ ProcessResult run(const std::string& program, const std::vector<std::string>& ar
   return result;
 }
 
-ProcessResult demod(const std::vector<std::string>& args) { return run(ZERBIN_DEMOD, args); }
+ProcessResult demod(const std::vector<std::string>& args, const Stdio& stdio = {}) {
+  return run(ZERBIN_DEMOD, args, stdio);
+}
 
 void iqgen(const std::vector<std::string>& args) {
   const ProcessResult r = run(ZERBIN_IQGEN, args);
@@ -158,7 +191,9 @@ TEST_F(DemodCliTest, ToneBelowTheTuningFrequencyIsHeardInLsb) {
 }
 
 // The program must store exactly what the receiver stores when the same
-// buffers come from a sound card.
+// buffers come from a sound card, the last one partial; the receiver here
+// works frame by frame, the plain form the program's block path (on the
+// widest instruction set, or the one asked for) must equal to the bit.
 struct SamePathCase {
   const char* name;
   std::vector<std::string> options;
@@ -186,6 +221,7 @@ TEST_P(DemodSamePathTest, OutputEqualsTheReceiversOwnOutput) {
   NullAudioIn in;
   NullAudioOut out;
   Receiver rx(window, in, out);
+  rx.use_frame_by_frame();
   ASSERT_NO_THROW(rx.initsys());
   if (c.mode == 'U') rx.select_usb();
   if (c.mode == 'L') rx.select_lsb();
@@ -218,7 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, DemodSamePathTest,
     ::testing::Values(SamePathCase{"AsStarted", {}, 'L', 0},
                       SamePathCase{"UsbTuned", {"--mode", "usb", "--tune", "1200"}, 'U', 120},
-                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, 'C', -380}));
+                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, 'C', -380},
+                      SamePathCase{"UsbPortable",
+                                   {"--mode", "usb", "--tune", "1230", "--signal-path", "sse2"},
+                                   'U',
+                                   123},
+                      SamePathCase{"CwFrameByFrame",
+                                   {"--mode", "cw", "--tune", "-4470", "--signal-path", "frame"},
+                                   'C',
+                                   -447}));
 
 // ---------------------------------------------------------------------------
 // Inputs that are not usable
@@ -230,14 +274,16 @@ struct BadInputCase {
 };
 
 std::vector<BadInputCase> bad_input_cases() {
+  constexpr const char* kFormats = "needs 16- or 24-bit PCM or 32-bit float";
   const std::vector<short> stereo(2000, 100);
   return {
       {"Missing", [] {}, ""},
       {"Empty", [] { write_file("bad.wav", ""); }, ""},
       {"NotSound", [] { write_file("bad.wav", "samplefrequenz=32000\r\n"); }, ""},
       {"Mono", [=] { write_wav("bad.wav", 32000, 1, SF_FORMAT_PCM_16, stereo); }, "channel"},
-      {"EightBit", [=] { write_wav("bad.wav", 32000, 2, SF_FORMAT_PCM_U8, stereo); }, "16-bit"},
-      {"Float", [=] { write_wav("bad.wav", 32000, 2, SF_FORMAT_FLOAT, stereo); }, "16-bit"},
+      {"EightBit", [=] { write_wav("bad.wav", 32000, 2, SF_FORMAT_PCM_U8, stereo); }, kFormats},
+      {"Compressed", [=] { write_wav("bad.wav", 32000, 2, SF_FORMAT_IMA_ADPCM, stereo); },
+       kFormats},
       {"OtherRate", [=] { write_wav("bad.wav", 44100, 2, SF_FORMAT_PCM_16, stereo); }, "44100"},
       {"CutInTheHeader",
        [=] {
@@ -331,11 +377,172 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--tune", "16010", "in.wav", "out.wav"},
                       std::vector<std::string>{"--tune", "-16010", "in.wav", "out.wav"},
                       std::vector<std::string>{"--loud", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--loud=3", "in.wav", "out.wav"},
                       std::vector<std::string>{"--agc", "medium", "in.wav", "out.wav"},
                       std::vector<std::string>{"--agc"},
                       std::vector<std::string>{"--volume", "25", "in.wav", "out.wav"},
                       std::vector<std::string>{"--volume", "-40.5", "in.wav", "out.wav"},
-                      std::vector<std::string>{"--volume", "loud", "in.wav", "out.wav"}));
+                      std::vector<std::string>{"--volume=loud", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--signal-path", "fast", "in.wav", "out.wav"},
+                      std::vector<std::string>{"-x", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--mode=am", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--mode=", "in.wav", "out.wav"},
+                      std::vector<std::string>{"-m", "USBX", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--tune=15", "in.wav", "out.wav"},
+                      std::vector<std::string>{"-t", "ten", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--help=yes"},
+                      std::vector<std::string>{"--tune"}));
+
+// ---------------------------------------------------------------------------
+// The command line's forms: every way of writing the same request gives
+// the same file.
+
+class DemodOptionFormsTest : public DemodCliTest,
+                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(DemodOptionFormsTest, GivesTheSameOutputAsTheLongForm) {
+  iqgen({"--rate", "32000", "--seconds", "0.6", "--tone", "1700:0.2", "--noise", "0.01",
+         "in.wav"});
+  const ProcessResult reference = demod({"--mode", "usb", "--tune", "1200", "in.wav", "ref.wav"});
+  ASSERT_EQ(reference.exit_code, 0) << reference.err;
+  const ProcessResult r = demod(GetParam());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("out.wav"), read_file("ref.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DemodOptionFormsTest,
+    ::testing::Values(
+        std::vector<std::string>{"--mode=usb", "--tune=1200", "in.wav", "out.wav"},
+        std::vector<std::string>{"-m", "USB", "-t", "1200", "in.wav", "out.wav"},
+        std::vector<std::string>{"-m=Usb", "--tune", "+1200", "in.wav", "out.wav"},
+        std::vector<std::string>{"in.wav", "out.wav", "--tune", "1200", "--mode", "uSB"},
+        std::vector<std::string>{"--mode", "lsb", "--mode", "usb", "-t=1200", "in.wav", "out.wav"},
+        std::vector<std::string>{"-m", "usb", "-t", "1200", "--", "in.wav", "out.wav"}));
+
+// "-" for standard input (a file or a pipe) and standard output (a file).
+struct StdioCase {
+  const char* name;
+  std::vector<std::string> files;
+  Stdio stdio;
+};
+
+void PrintTo(const StdioCase& c, std::ostream* os) { *os << c.name; }
+
+class DemodStdioTest : public DemodCliTest, public ::testing::WithParamInterface<StdioCase> {};
+
+TEST_P(DemodStdioTest, GivesTheSameOutputAsNamedFiles) {
+  iqgen({"--rate", "32000", "--seconds", "0.6", "--tone", "-2200:0.2", "in.wav"});
+  std::vector<std::string> args = {"--tune", "-1000"};
+  args.insert(args.end(), GetParam().files.begin(), GetParam().files.end());
+  ASSERT_EQ(demod({"--tune", "-1000", "in.wav", "ref.wav"}).exit_code, 0);
+  const ProcessResult r = demod(args, GetParam().stdio);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("out.wav"), read_file("ref.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DemodStdioTest,
+    ::testing::Values(StdioCase{"InputFromAFile", {"-", "out.wav"}, {"in.wav", "/dev/null"}},
+                      StdioCase{"InputFromAPipe", {"-", "out.wav"}, {"|in.wav", "/dev/null"}},
+                      StdioCase{"OutputToAFile", {"in.wav", "-"}, {"/dev/null", "out.wav"}},
+                      StdioCase{"BothAtOnce", {"-", "-"}, {"|in.wav", "out.wav"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DemodCliTest, OutputToAPipeIsRefusedClearly) {
+  iqgen({"--rate", "32000", "--seconds", "0.2", "in.wav"});
+  const ProcessResult r = demod({"in.wav", "-"}, {"/dev/null", "|"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("standard output is not a file"), std::string::npos) << r.err;
+}
+
+TEST_F(DemodCliTest, VersionAndHelpAnswerOnStandardOutput) {
+  for (const char* option : {"--version", "-V"}) {
+    const ProcessResult r = demod({option}, {"/dev/null", "answer.txt"});
+    EXPECT_EQ(r.exit_code, 0) << option;
+    EXPECT_EQ(read_file("answer.txt").rfind("zerbin-demod 0.", 0), 0u) << read_file("answer.txt");
+    EXPECT_NE(read_file("answer.txt").find("GPL-3.0-or-later"), std::string::npos);
+  }
+  for (const char* option : {"--help", "-h"}) {
+    const ProcessResult r = demod({option}, {"/dev/null", "answer.txt"});
+    EXPECT_EQ(r.exit_code, 0) << option;
+    const std::string help = read_file("answer.txt");
+    for (const char* line : {"-m, --mode MODE", "-t, --tune HZ", "-V, --version", "-h, --help"}) {
+      EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
+    }
+    EXPECT_NE(help.find("(default: lsb"), std::string::npos) << help;
+    EXPECT_NE(help.find("(default: 0)"), std::string::npos) << help;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Recordings of any common format: copies of one 16-bit recording in other
+// formats give the same output, and a float beyond full scale saturates.
+
+void write_copy(const std::string& path, int format, const std::vector<short>& samples,
+                double gain = 1.0) {
+  SF_INFO info{};
+  info.samplerate = 32000;
+  info.channels = 2;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  const int sub = format & SF_FORMAT_SUBMASK;
+  if (sub == SF_FORMAT_FLOAT) {
+    std::vector<float> v;
+    for (short s : samples) v.push_back(static_cast<float>(gain * s / 32768.0));
+    sf_write_float(f, v.data(), static_cast<sf_count_t>(v.size()));
+  } else {
+    std::vector<int> v;  // 16-bit values in the top bits: exact in any width
+    for (short s : samples) v.push_back(static_cast<int>(s) * 65536);
+    sf_write_int(f, v.data(), static_cast<sf_count_t>(v.size()));
+  }
+  sf_close(f);
+}
+
+struct CopyCase {
+  const char* name;
+  int format;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class DemodFormatTest : public DemodCliTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(DemodFormatTest, ACopyGivesTheOutputOfTheSixteenBitRecording) {
+  iqgen({"--rate", "32000", "--seconds", "0.7", "--tone", "1700:0.3", "--tone", "-900:0.3",
+         "--noise", "0.05", "in16.wav"});
+  ASSERT_EQ(demod({"--mode", "usb", "in16.wav", "ref.wav"}).exit_code, 0);
+  write_copy("copy", GetParam().format, read_wav("in16.wav").samples);
+  const ProcessResult r = demod({"--mode", "usb", "copy", "out.wav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("out.wav"), read_file("ref.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DemodFormatTest,
+    ::testing::Values(CopyCase{"Wav24", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                      CopyCase{"WavFloat", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                      CopyCase{"Rf64Sixteen", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+                      CopyCase{"Rf64Float", SF_FORMAT_RF64 | SF_FORMAT_FLOAT},
+                      CopyCase{"Flac16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                      CopyCase{"Flac24", SF_FORMAT_FLAC | SF_FORMAT_PCM_24}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DemodCliTest, AFloatRecordingBeyondFullScaleSaturates) {
+  iqgen({"--rate", "32000", "--seconds", "0.5", "--tone", "2100:0.6", "in16.wav"});
+  const std::vector<short> samples = read_wav("in16.wav").samples;
+  // Four times louder as floats (up to 2.4 of full scale)...
+  write_copy("loud.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, samples, 4.0);
+  // ...is the 16-bit recording clipped at its ends.
+  std::vector<short> clipped;
+  for (short s : samples) clipped.push_back(static_cast<short>(std::clamp(4 * s, -32768, 32767)));
+  write_wav("clipped.wav", 32000, 2, SF_FORMAT_PCM_16, clipped);
+  ASSERT_EQ(demod({"--mode", "usb", "loud.wav", "out.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--mode", "usb", "clipped.wav", "ref.wav"}).exit_code, 0);
+  EXPECT_EQ(read_file("out.wav"), read_file("ref.wav"));
+  EXPECT_NE(read_file("out.wav"), "");
+}
 
 // ---------------------------------------------------------------------------
 // Listening options
@@ -446,6 +653,31 @@ TEST_F(DemodCliTest, GeneratorWritesComplexTonesIOnTheLeftQOnTheRight) {
     EXPECT_NEAR(w.samples[2 * n], 32767.0 * i, 1.0) << n;
     EXPECT_NEAR(w.samples[2 * n + 1], 32767.0 * q, 1.0) << n;
   }
+}
+
+TEST_F(DemodCliTest, GeneratorTakesEveryFormOfItsOptions) {
+  iqgen({"--rate", "8000", "--seconds", "0.3", "--tone", "100:0.1", "--tone", "-300",
+         "--noise", "0.01", "ref.wav"});
+  iqgen({"-r", "8000", "-s=0.3", "--tone=100:0.1", "-t", "-300", "-n", "0.01", "a.wav"});
+  EXPECT_EQ(read_file("a.wav"), read_file("ref.wav"));
+  const ProcessResult r = run(ZERBIN_IQGEN, {"--rate=8000", "--seconds=0.3", "--tone=100:0.1",
+                                             "--tone=-300", "--noise=0.01", "-"},
+                              {"/dev/null", "b.wav"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file("b.wav"), read_file("ref.wav"));
+}
+
+TEST_F(DemodCliTest, GeneratorAnswersVersionAndRefusesBadUsageWith2) {
+  EXPECT_EQ(run(ZERBIN_IQGEN, {"-V"}, {"/dev/null", "v.txt"}).exit_code, 0);
+  EXPECT_EQ(read_file("v.txt").rfind("zerbin-iqgen 0.", 0), 0u) << read_file("v.txt");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"a.wav", "b.wav"}, {"--rate=fast", "a.wav"},
+        {"--demo=yes", "a.wav"}, {"--tone", "x", "a.wav"}, {"--rate"}}) {
+    const ProcessResult r = run(ZERBIN_IQGEN, args);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find("usage: zerbin-iqgen"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("a.wav"));
 }
 
 TEST_F(DemodCliTest, DemoSceneIsHeardAtStartup) {

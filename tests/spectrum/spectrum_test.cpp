@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <string>
@@ -172,6 +173,25 @@ TEST_F(SpectrumPicture, PowerAbove100DbIsClippedAtTheTop) {
     EXPECT_TRUE(is_green(c, 511, y)) << y;
     EXPECT_TRUE(is_green(c, 513, y)) << y;
   }
+}
+
+// Absurd input (a gain of 1e300 in the settings file) gives infinite or NaN
+// power; the trace saturates at the ends of the integer range instead of
+// converting them undefined: infinity far above the top, NaN on the bottom.
+TEST_F(SpectrumPicture, InfiniteAndNaNPowerStayWithinTheIntegerRange) {
+  constexpr int kAboveAll = 307 - 2147483647;
+  RecordingCanvas huge(kN, 307);
+  for (int k = 0; k < kN; ++k) re[k] = 1e200;  // its power overflows to infinity
+  draw_spectrum(re, im, huge, kDecay, kN, 1);
+  EXPECT_EQ(trace(huge)[512].y, kAboveAll);
+  for (const CanvasCall& p : trace(huge)) EXPECT_TRUE(p.y == 307 || p.y == kAboveAll) << p.x;
+
+  spec_hold.fill(0.0);
+  silence();
+  RecordingCanvas not_a_number(kN, 307);
+  re[0] = std::numeric_limits<double>::infinity();  // the window's 0 times infinity
+  draw_spectrum(re, im, not_a_number, kDecay, kN, 1);
+  for (const CanvasCall& p : trace(not_a_number)) ASSERT_EQ(p.y, 307) << p.x;
 }
 
 struct MappingCase {

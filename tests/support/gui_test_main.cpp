@@ -6,10 +6,13 @@
 
 #include <QApplication>
 
+#include "platform/toolkit/whole_pixel_scaling.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  zerbin::use_whole_device_pixel_ratios();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -123,8 +123,8 @@ void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 class TrackBarKeys : public TrackBarTest, public testing::WithParamInterface<KeyCase> {};
 
 // Arrow keys step by 1, page keys by 2; each step reports, and so does the
-// release of the key, unchanged. At an end the step is lost, the release
-// still reports.
+// release of the key, unchanged. At an end the step cannot move the
+// position and reports all the same, as in the middle.
 TEST_P(TrackBarKeys, StepReportsAndReleaseReportsOnceMore) {
   const KeyCase& c = GetParam();
   bar.OnChange = nullptr;
@@ -141,8 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"PageUp", 50, Qt::Key_PageUp, {52, 52}},
                     KeyCase{"PageDown", 50, Qt::Key_PageDown, {48, 48}},
                     KeyCase{"PageUpNearMax", 99, Qt::Key_PageUp, {100, 100}},
-                    KeyCase{"RightAtMax", 100, Qt::Key_Right, {100}},
-                    KeyCase{"LeftAtMin", 0, Qt::Key_Left, {0}},
+                    // At an end the step cannot move, and is reported all the same.
+                    KeyCase{"RightAtMax", 100, Qt::Key_Right, {100, 100}},
+                    KeyCase{"LeftAtMin", 0, Qt::Key_Left, {0, 0}},
+                    KeyCase{"PageDownAtMin", 0, Qt::Key_PageDown, {0, 0}},
+                    KeyCase{"EndAtMax", 100, Qt::Key_End, {100, 100}},
                     KeyCase{"Home", 50, Qt::Key_Home, {0, 0}},
                     KeyCase{"OtherKey", 50, Qt::Key_A, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,8 @@
 // The window on a real X display (Xvfb): it opens at its size, with its
 // controls drawn and the spectrum of an I/Q recording moving in the
 // picture. The screen is saved as a picture for a person to look at.
+// CTest runs it on a 96 dpi and on a 120 dpi screen (where Qt scales
+// windows by 1.25); on both the picture must sit on exact device pixels.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -10,15 +12,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_file_audio_out.h"
 #include "platform/toolkit/image_control.h"
 #include "platform/toolkit/track_bar.h"
+#include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/tform1.h"
 
 namespace zerbin {
@@ -34,11 +39,54 @@ int count_pixels(const QImage& image, const QRect& area, QRgb colour) {
   return n;
 }
 
+int count_in_row(const QImage& image, const QRect& picture, int row, QRgb colour) {
+  return count_pixels(image, QRect(picture.left(), picture.top() + row, picture.width(), 1),
+                      colour);
+}
+
+int count_in_column(const QImage& image, const QRect& picture, int column, int from, int to,
+                    QRgb colour) {
+  return count_pixels(
+      image, QRect(picture.left() + column, picture.top() + from, 1, to - from + 1), colour);
+}
+
+// Where the picture's lines must land on the two screens, worked out by
+// hand for the window's design geometry: the picture is 1077 x 307 design
+// pixels at (77 + its offset) and the receiver is in USB at +3000 Hz with the
+// SSB passband 300..2700 Hz (48000 Hz input).
+struct ScreenCase {
+  int dpi;                    // device pixels per inch
+  int window_left;            // the window's left edge, device pixels
+  QSize picture;              // the picture in device pixels
+  std::vector<int> grid_rows; // the nine dotted 10 dB lines
+  int red_lo, red_hi;         // the passband outline's two sides
+  int blue;                   // the tuning line
+};
+
+const ScreenCase kScreens[] = {
+    // 120 dpi: design pixels are device pixels.
+    {120, 77, QSize(1077, 307), {31, 61, 92, 123, 154, 184, 215, 246, 276}, 612, 666, 605},
+    // 96 dpi: everything at 0.8, rounded once.
+    {96, 62, QSize(862, 246), {25, 49, 74, 98, 123, 148, 172, 197, 221}, 490, 533, 485},
+};
+
+// A folder of its own for the run, removed afterwards.
+struct WorkFolder {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+      ("zerbin-shot-" + std::to_string(QCoreApplication::applicationPid()));
+  WorkFolder() {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    std::filesystem::current_path(path);
+  }
+  ~WorkFolder() {
+    std::filesystem::current_path(path.parent_path());
+    std::filesystem::remove_all(path);
+  }
+};
+
 TEST(Screenshot, WindowOpensAtItsSizeAndShowsTheSpectrum) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zerbin-shot";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
+  const WorkFolder folder;
   std::ofstream("zerbin.ini", std::ios::binary)
       << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
          "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
@@ -77,6 +125,51 @@ TEST(Screenshot, WindowOpensAtItsSizeAndShowsTheSpectrum) {
   EXPECT_GT(count_pixels(screen, picture, qRgb(255, 0, 0)), picture.height());
   EXPECT_GT(count_pixels(screen, picture, qRgb(0, 0, 255)), picture.height() / 4);
 
+  // The lines of the picture on exact device pixels.
+  const double ratio = form.devicePixelRatioF();
+  const int dpi = static_cast<int>(std::lround(form.screen()->logicalDotsPerInch() * ratio));
+  const ScreenCase* expected = nullptr;
+  for (const ScreenCase& c : kScreens) {
+    if (c.dpi == dpi) expected = &c;
+  }
+  ASSERT_NE(expected, nullptr) << "no expected pixels for a screen of " << dpi << " dpi";
+  const ScreenCase& e = *expected;
+  EXPECT_EQ(std::lround(form.geometry().left() * ratio), e.window_left);
+  EXPECT_EQ(form.spektrum_->device_size().width(), e.picture.width());
+  EXPECT_EQ(form.spektrum_->device_size().height(), e.picture.height());
+  EXPECT_EQ(form.spektrum_->image().size(), form.spektrum_->device_size());
+
+  const QPoint origin = (form.geometry().topLeft() + form.spektrum_->mapTo(&form, QPoint(0, 0)));
+  const QRect device(std::lround(origin.x() * ratio), std::lround(origin.y() * ratio),
+                     e.picture.width(), e.picture.height());
+  const int W = e.picture.width(), H = e.picture.height();
+  const QRgb green = qRgb(0, 128, 0), red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+
+  // The green frame on the first and last row and column of the picture,
+  // dash-dot (the pen style the markers leave behind).
+  EXPECT_GT(count_in_row(screen, device, 0, green), W * 4 / 10);
+  EXPECT_GT(count_in_row(screen, device, H - 1, green), W * 4 / 10);
+  EXPECT_GT(count_in_column(screen, device, W - 1, 0, H - 1, green), H * 4 / 10);
+  // Each grid row is dotted (3 on, 3 off) on one pixel row alone; the
+  // trace crosses the rows near the bottom here and there.
+  for (int row : e.grid_rows) {
+    SCOPED_TRACE(row);
+    EXPECT_GT(count_in_row(screen, device, row, green), W * 4 / 10);
+    EXPECT_LT(count_in_row(screen, device, row - 1, green), W / 4);
+    EXPECT_LT(count_in_row(screen, device, row + 1, green), W / 4);
+  }
+  // The red sides, one pixel wide, from row 10 down; the blue line dash-dot.
+  for (int column : {e.red_lo, e.red_hi}) {
+    SCOPED_TRACE(column);
+    EXPECT_GT(count_in_column(screen, device, column, 11, H - 1, red), (H - 11) * 9 / 10);
+    EXPECT_EQ(count_in_column(screen, device, column - 1, 11, H - 1, red), 0);
+    EXPECT_EQ(count_in_column(screen, device, column + 1, 11, H - 1, red), 0);
+  }
+  EXPECT_GT(count_in_row(screen, device, 10, red), e.red_hi - e.red_lo - 2);
+  EXPECT_GT(count_in_column(screen, device, e.blue, 0, H - 1, blue), H * 4 / 10);
+  EXPECT_EQ(count_in_column(screen, device, e.blue - 1, 0, H - 1, blue), 0);
+  EXPECT_EQ(count_in_column(screen, device, e.blue + 1, 0, H - 1, blue), 0);
+
   // The frequency display has its text drawn (dark pixels on the light field).
   const QRect qrg(form.QRG->mapTo(&form, QPoint(0, 0)) + form.geometry().topLeft(),
                   form.QRG->size());
@@ -90,6 +183,7 @@ TEST(Screenshot, WindowOpensAtItsSizeAndShowsTheSpectrum) {
 }  // namespace zerbin
 
 int main(int argc, char** argv) {
+  zerbin::use_whole_device_pixel_ratios();
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -8,8 +8,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <sys/resource.h>
+#include <algorithm>
 #include <csignal>
 
+#include "dsp/dspfil.h"
 #include "platform/numtext/numtext.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
@@ -45,6 +47,67 @@ TEST_F(WindowTest, CwCentreAndWidthKeepTheirArithmetic) {
   EXPECT_EQ(state().mark_lo, 550);
   EXPECT_EQ(state().mark_hi, 850);
   EXPECT_NE(read_file("zerbin.ini").find("cwu=550\r\ncwo=850\r\n"), std::string::npos);
+}
+
+// Every filter slider designs the filters anew from the edges it has set
+// and saves them, whichever of the three it is.
+struct FilterSliderCase {
+  const char* name;
+  TrackBar* TForm1::*bar;
+  int position;
+  std::int32_t cwu, cwo, ssbo;  // the edges after the move
+  const char* saved;            // what the file then holds
+};
+void PrintTo(const FilterSliderCase& c, std::ostream* os) { *os << c.name; }
+
+class FilterSliders : public WindowTest, public testing::WithParamInterface<FilterSliderCase> {};
+
+TEST_P(FilterSliders, DesignTheNewFiltersAndSave) {
+  const FilterSliderCase& c = GetParam();
+  open_window(settings_text(48000, 500, 1000).c_str());
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  ASSERT_EQ(read_file("zerbin.ini").find(c.saved), std::string::npos);
+
+  (form.get()->*c.bar)->SetPosition(c.position);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(state().cwu, c.cwu);
+  EXPECT_EQ(state().cwo, c.cwo);
+  EXPECT_EQ(state().ssbo, c.ssbo);
+
+  FilterArray cw{}, ssb_i{}, ssb_q{};
+  design_bandpass(kCwTaps, 8000, c.cwu, c.cwo, 0, 0, cw);
+  design_bandpass(kSsbTaps, 48000, 300, c.ssbo, 0, 0, ssb_i);
+  design_bandpass(kSsbTaps, 48000, 300, c.ssbo, 0, 1, ssb_q);
+  const Receiver& rx = form->receiver();
+  EXPECT_TRUE(std::equal(cw.begin(), cw.begin() + kCwTaps, rx.cw_coef.begin()));
+  EXPECT_TRUE(std::equal(ssb_i.begin(), ssb_i.begin() + kSsbTaps, rx.ssb_i_coef.begin()));
+  EXPECT_TRUE(std::equal(ssb_q.begin(), ssb_q.begin() + kSsbTaps, rx.ssb_q_coef.begin()));
+  EXPECT_NE(read_file("zerbin.ini").find(c.saved), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, FilterSliders,
+    testing::Values(
+        FilterSliderCase{"SSB", &TForm1::SSBBAR_, 3100, 500, 1000, 3100, "ssbo=3100\r\n"},
+        FilterSliderCase{"CwMid", &TForm1::CWMIDbar_, 900, 650, 1150, 2700,
+                         "cwu=650\r\ncwo=1150\r\n"},
+        FilterSliderCase{"CwWidth", &TForm1::CWWIDBAR_, 300, 600, 900, 2700,
+                         "cwu=600\r\ncwo=900\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Extreme edges from the file: the centre and the shifts wrap modulo 2^32
+// as the receiver's 32-bit integers do, rather than overflowing.
+TEST_F(WindowTest, CwSlidersWrapExtremeEdgesFromTheFile) {
+  open_window(settings_text(48000, -2147483647 - 1, 2147483647).c_str());
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  // Centre: cwu + (-1 div 2) = cwu; shift 700 - cwu wraps to -2147482948.
+  form->CWMIDbar_->SetPosition(700);
+  EXPECT_EQ(state().cwu, 700);
+  EXPECT_EQ(state().cwo, 699);
+  // Centre 700 + (-1 div 2) = 700.
+  form->CWWIDBAR_->SetPosition(300);
+  EXPECT_EQ(state().cwu, 550);
+  EXPECT_EQ(state().cwo, 850);
 }
 
 TEST_F(WindowTest, CwCentreKeepsAnOddWidth) {
