@@ -41,27 +41,6 @@ bool parse_db(const std::string& text, double& value) {
   return end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-// The listening options; false with a reason when the value is not usable.
-bool parse_listening(const std::string& arg, const std::string& value,
-                     ListeningSettings& listening, std::string& reason) {
-  if (arg == "--agc") {
-    listening.agc = true;
-    if (cli::same_word(value, "slow")) listening.agc_speed = AgcSpeed::kSlow;
-    else if (cli::same_word(value, "fast")) listening.agc_speed = AgcSpeed::kFast;
-    else {
-      reason = "--agc must be slow or fast, not '" + value + "'";
-      return false;
-    }
-    return true;
-  }
-  if (!parse_db(value, listening.volume_db) || listening.volume_db < kVolumeMinDb ||
-      listening.volume_db > kVolumeMaxDb) {
-    reason = "--volume needs a number of dB from -40 to 20, not '" + value + "'";
-    return false;
-  }
-  return true;
-}
-
 // Seconds as a plain decimal number with '.', whatever the locale.
 bool parse_seconds(const std::string& text, double& value) {
   const char* first = text.data();
@@ -92,11 +71,13 @@ DemodCommandLine::DemodCommandLine()
                 "the bit): frame (one frame at a time), or blocks on sse2, avx2 or avx512",
                 "blocks on the widest instruction set the processor has"});
   line_.option({"", "agc", "SPEED",
-                "automatic gain control: slow (for SSB) or fast (for CW)", "off"});
-  line_.option({"", "volume", "DB", "volume from -40 to 20 dB, saturating",
-                "0: the samples as they are"});
-  line_.option({"", "nr", "", "noise reduction (an adaptive LMS predictor)", "off"});
-  line_.option({"", "notch", "", "auto-notch for steady carriers (not in CW)", "off"});
+                "automatic gain control, slow (for SSB) or fast (for CW): peaks to about "
+                "-12 dBFS",
+                "off"});
+  line_.option({"", "volume", "DB", "volume from -40 to 20 dB; 0 leaves the samples as they are",
+                "0"});
+  line_.option({"", "nr", "", "noise reduction (an adaptive LMS predictor)", ""});
+  line_.option({"", "notch", "", "auto-notch: takes steady carriers out of SSB (not in CW)", ""});
   line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
   line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
                 "to its end"});
@@ -127,15 +108,7 @@ int DemodCommandLine::parse(const std::vector<std::string>& args) {
     return line_.usage_error("--signal-path must be frame, sse2, avx2 or avx512, not '" + *path +
                              "'");
   }
-  for (const char* name : {"agc", "volume"}) {
-    std::string reason;
-    if (const auto value = line_.value(name);
-        value && !parse_listening(std::string("--") + name, *value, options_.listening, reason)) {
-      return line_.usage_error(reason);
-    }
-  }
-  options_.listening.noise_reduction = line_.is_set("nr");
-  options_.listening.notch = line_.is_set("notch");
+  if (const int status = parse_listening(); status != cli::CommandLine::kRun) return status;
   for (const char* name : {"start", "length"}) {
     const auto seconds = line_.value(name);
     double& target = name[0] == 's' ? options_.start_seconds : options_.length_seconds;
@@ -146,6 +119,27 @@ int DemodCommandLine::parse(const std::vector<std::string>& args) {
   }
   options_.input_path = line_.positionals()[0];
   options_.output_path = line_.positionals()[1];
+  return cli::CommandLine::kRun;
+}
+
+// Without these four options the output is the receiver's to the bit.
+int DemodCommandLine::parse_listening() {
+  ListeningSettings& listening = options_.listening;
+  if (const auto agc = line_.value("agc")) {
+    listening.agc = true;
+    if (cli::same_word(*agc, "slow")) listening.agc_speed = AgcSpeed::kSlow;
+    else if (cli::same_word(*agc, "fast")) listening.agc_speed = AgcSpeed::kFast;
+    else return line_.usage_error("--agc must be slow or fast, not '" + *agc + "'");
+  }
+  if (const auto volume = line_.value("volume")) {
+    if (!parse_db(*volume, listening.volume_db) || listening.volume_db < kVolumeMinDb ||
+        listening.volume_db > kVolumeMaxDb) {
+      return line_.usage_error("--volume needs a number of dB from -40 to 20, not '" + *volume +
+                               "'");
+    }
+  }
+  listening.noise_reduction = line_.is_set("nr");
+  listening.notch = line_.is_set("notch");
   return cli::CommandLine::kRun;
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/cli/command_line.h"
-
 #include "receiver/listening_chain.h"
 
 namespace zerbin {
@@ -46,6 +45,8 @@ class DemodCommandLine {
   const std::string& program() const { return line_.program(); }
 
  private:
+  int parse_listening();
+
   cli::CommandLine line_;
   DemodOptions options_;
 };

@@ -6,16 +6,19 @@
 namespace zerbin {
 
 namespace {
-// The level before a block is averaged over about 16 blocks (2 s), so the
-// jitter of single events does not count as drift.
-constexpr double kLowLevelSmoothing = 1.0 / 16.0;
+// The level before a block is averaged over about 64 blocks (8 s), so the
+// jitter of single events (a sound server takes and gives samples in
+// bursts) does not count as drift; real drift between two sound cards is
+// a fraction of a sample per second.
+constexpr double kLowLevelSmoothing = 1.0 / 64.0;
 // Drift is corrected only beyond this distance from the target (samples).
-constexpr double kTolerance = 80.0;
+constexpr double kTolerance = 240.0;
 }  // namespace
 
-PlaybackFifo::PlaybackFifo(std::int32_t target) : target_(target) { reset(); }
+PlaybackFifo::PlaybackFifo(std::int32_t target) { set_target(target); }
 
 void PlaybackFifo::reset() {
+  target_ = first_target_;
   head_ = 0;
   level_ = 0;
   primed_ = false;
@@ -24,7 +27,8 @@ void PlaybackFifo::reset() {
 }
 
 void PlaybackFifo::set_target(std::int32_t samples) {
-  target_ = std::clamp<std::int32_t>(samples, 0, kCapacity / 2);
+  first_target_ = std::clamp<std::int32_t>(samples, 0, kMaxTarget);
+  reset();
 }
 
 void PlaybackFifo::put(std::int16_t sample) {
@@ -70,7 +74,10 @@ void PlaybackFifo::pull(std::int16_t* out, std::int32_t count) {
   }
   for (; j < count && level_ > 0; ++j) out[j] = take();
   if (j < count) {
-    if (primed_) ++ran_dry_;
+    if (primed_) {
+      ++ran_dry_;
+      target_ = std::min(target_ + kTargetStep, std::max(kMaxTarget, first_target_));
+    }
     primed_ = false;
     for (; j < count; ++j) out[j] = 0;
   }

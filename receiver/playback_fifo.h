@@ -7,7 +7,10 @@
 // just before a block arrives it should hold `target` samples, enough to
 // ride out the jitter of the two devices. The two sound-card clocks drift
 // apart slowly; when the (smoothed) level strays from the target, one
-// single sample is dropped or repeated, never a block. Fixed size.
+// single sample is dropped or repeated, never a block. Should the queue
+// still run dry (the blocks came later than the target allows for), the
+// target grows by 10 ms, up to 100 ms, so that a busy machine settles on
+// a longer but unbroken queue. Fixed size.
 
 #include <array>
 #include <cstdint>
@@ -17,10 +20,13 @@ namespace zerbin {
 class PlaybackFifo {
  public:
   static constexpr std::int32_t kCapacity = 16384;  // 2 s at 8000 Hz
+  static constexpr std::int32_t kTargetStep = 80;    // 10 ms
+  static constexpr std::int32_t kMaxTarget = 800;    // 100 ms
 
   explicit PlaybackFifo(std::int32_t target = 320);
 
-  // Empty and waiting for the first block; the counters start at 0.
+  // Empty and waiting for the first block, with the target as first set;
+  // the counters start at 0.
   void reset();
   void set_target(std::int32_t samples);
   std::int32_t target() const { return target_; }
@@ -47,6 +53,7 @@ class PlaybackFifo {
   std::int32_t head_ = 0;  // oldest sample
   std::int32_t level_ = 0;
   std::int32_t target_;
+  std::int32_t first_target_;
   bool primed_ = false;
   double low_level_ = 0;  // level just before a block arrives, averaged
   std::int64_t dropped_ = 0, repeated_ = 0, ran_dry_ = 0, overflowed_ = 0;

@@ -24,15 +24,23 @@ class PlaybackLatency {
   // first sample on the way from the block (the whole block where a
   // buffer starts with the block's first sample), and the output device
   // holds `output_delay_frames` at `output_rate`. Returns the latency in
-  // seconds, or a negative value before the first block.
+  // seconds, or a negative value before the first block. A buffer that
+  // plays a block again (the latest block, when no new one has come) says
+  // nothing about how late the signal is first heard and is passed over:
+  // `repeat` true.
   double buffer_filled(std::int32_t queued_samples, std::int64_t output_delay_frames,
-                       std::int32_t output_rate, clock::time_point now = clock::now());
+                       std::int32_t output_rate, clock::time_point now = clock::now(),
+                       bool repeat = false);
+
+  // Counts the blocks handed over, so the caller can tell a repeat.
+  std::int64_t blocks() const { return blocks_; }
 
   double seconds() const { return seconds_; }
   void reset() { *this = PlaybackLatency{}; }
 
  private:
   bool have_block_ = false;
+  std::int64_t blocks_ = 0;
   clock::time_point block_time_{};
   double input_delay_s_ = 0;
   double seconds_ = -1;

@@ -75,6 +75,14 @@ class Receiver {
   void select_lsb();
   void select_cw();
 
+  // Low-latency playback: a short queue between the handlers and short
+  // playback buffers (the output restarts with them). Off: the latest
+  // block, as always.
+  void set_low_latency(bool on);
+  bool low_latency() const { return low_latency_; }
+  // Works out the delay from input to output at every playback buffer
+  // (latency.seconds()); costs two device queries per buffer.
+  void set_latency_measured(bool on);
   // How AudioIn1BufferFilled works through a buffer. By default in blocks
   // of frames with the filter sums in the vector lanes of the widest
   // instruction set the processor has. Frame by frame is the plain loop,
@@ -87,14 +95,6 @@ class Receiver {
   void use_blocks(SimdLevel level);
   bool frame_by_frame() const { return frame_by_frame_; }
   SimdLevel simd_level() const { return simd_level_; }
-  // Low-latency playback: a short queue between the handlers and short
-  // playback buffers (the output restarts with them). Off: the latest
-  // block, as always.
-  void set_low_latency(bool on);
-  bool low_latency() const { return low_latency_; }
-  // Works out the delay from input to output at every playback buffer
-  // (latency.seconds()); costs two device queries per buffer.
-  void set_latency_measured(bool on);
 
   // True once every step of start-up has completed.
   bool startup_complete() const { return startup_complete_; }
@@ -135,11 +135,6 @@ class Receiver {
   PlaybackLatency latency;
 
  private:
-  // The two ways through a buffer's frames; `captured` counts the frames
-  // copied into the spectrum capture so far.
-  void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
-                             std::int32_t& captured);
-  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
   // After the frame loop: the listening chain on the block, and the block
   // into the low-latency queue.
   void finish_output_block();
@@ -147,20 +142,26 @@ class Receiver {
   // it to the usual copy of the block (false).
   bool fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size);
 
+  // The two ways through a buffer's frames; `captured` counts the frames
+  // copied into the spectrum capture so far.
+  void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
+                             std::int32_t& captured);
+  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
 
   ReceiverWindow& window_;
   TAudioIn& AudioIn1_;
   TAudioOut& AudioOut1_;
   bool startup_complete_ = false;
-  bool frame_by_frame_ = false;
-  SimdLevel simd_level_ = simd_level_best();
-  // Working storage of the block path, allocated once with the receiver.
-  std::unique_ptr<BlockScratch> scratch_;
   bool low_latency_ = false;
   bool latency_measured_ = false;
   std::int32_t normal_playback_bytes_ = 0;
   std::int32_t last_block_samples_ = 0;
+  std::int64_t last_block_played_ = 0;  // latency.blocks() at the last playback buffer
   std::array<std::int16_t, kOutputBlockSize> fifo_out_{};
+  bool frame_by_frame_ = false;
+  SimdLevel simd_level_ = simd_level_best();
+  // Working storage of the block path, allocated once with the receiver.
+  std::unique_ptr<BlockScratch> scratch_;
 };
 
 }  // namespace zerbin

@@ -28,7 +28,10 @@ bool Receiver::fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size) {
     // The buffer starts with the block's first sample, or with the queue's
     // oldest.
     const std::int32_t ahead = low_latency_ ? playback_fifo.level() : last_block_samples_;
-    latency.buffer_filled(ahead, AudioOut1_.DelayFrames(), AudioOut1_.FrameRate);
+    const bool repeat = !low_latency_ && latency.blocks() == last_block_played_;
+    last_block_played_ = latency.blocks();
+    latency.buffer_filled(ahead, AudioOut1_.DelayFrames(), AudioOut1_.FrameRate,
+                          PlaybackLatency::clock::now(), repeat);
   }
   if (!low_latency_) return false;
   const std::int32_t count = std::clamp<std::int32_t>(Size / 2, 0, kOutputBlockSize);

@@ -10,6 +10,7 @@
 #include "platform/toolkit/image_control.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
+#include "ui/audio_extras.h"
 #include "ui/markers.h"
 #include "ui/spectrum_menu.h"
 #include "ui/tuning_input.h"
@@ -45,6 +46,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   FormCreate();
   view_extras_ = new ViewExtras(*this);
   trim_extras_ = std::make_unique<TrimExtras>(*this);
+  audio_extras_ = new AudioExtras(*this);
 }
 
 TForm1::~TForm1() = default;

@@ -23,6 +23,7 @@ class QPushButton;
 
 namespace zerbin {
 
+class AudioExtras;
 class ImageControl;
 class SpectrumMenu;
 class TrimExtras;
@@ -91,6 +92,8 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   Anchors& anchors() { return anchors_; }
   // The trim panel's image rejection readout and one-click trim.
   TrimExtras& trimExtras() { return *trim_extras_; }
+  // AGC, volume, meter, noise reduction, notch, low latency (Audio submenu).
+  AudioExtras& audioExtras() { return *audio_extras_; }
 
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
@@ -149,6 +152,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   TuningInput* tuning_input_ = nullptr;
   ViewExtras* view_extras_ = nullptr;
   std::unique_ptr<TrimExtras> trim_extras_;  // gone before the receiver
+  AudioExtras* audio_extras_ = nullptr;
 };
 
 }  // namespace zerbin

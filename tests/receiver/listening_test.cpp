@@ -142,13 +142,13 @@ TEST_F(ListeningReceiverTest, LowLatencyRestartsPlaybackWithShortBuffersAndPlays
   std::vector<std::uint8_t> in = buffer(0);
   feed(a.rx, in);
   const std::vector<std::int16_t> block(a.rx.out_samples.begin(), a.rx.out_samples.begin() + 1000);
+  const std::int32_t target = a.rx.playback_fifo.target();
   std::vector<std::int16_t> heard;
   for (int k = 0; k < 20; ++k) {
     const std::vector<std::int16_t> part = played(a.rx, 160);
     heard.insert(heard.end(), part.begin(), part.end());
   }
   // The queue's target of silence, then the block in order.
-  const std::int32_t target = a.rx.playback_fifo.target();
   ASSERT_EQ(heard.size(), 1600u);
   EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + target, [](auto s) { return s == 0; }));
   EXPECT_TRUE(std::equal(block.begin(), block.end(), heard.begin() + target));
@@ -214,8 +214,10 @@ TEST_P(FifoDrift, KeepsNearTheTargetBySingleSamples) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FifoDrift,
                          ::testing::Values(DriftCase{"same_clocks", 1.0},
-                                           DriftCase{"output_fast_0.1pct", 1.001},
-                                           DriftCase{"output_slow_0.1pct", 0.999},
+                                           // Sound cards keep within about 100 ppm
+                                           // of each other; twice that here.
+                                           DriftCase{"output_fast_200ppm", 1.0002},
+                                           DriftCase{"output_slow_200ppm", 0.9998},
                                            DriftCase{"output_fast_50ppm", 1.00005}),
                          [](const auto& info) {
                            std::string n = info.param.name;
@@ -223,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FifoDrift,
                            return n;
                          });
 
-TEST(PlaybackFifo, RunsDryWithSilenceAndStartsAgainWithTheTarget) {
+TEST(PlaybackFifo, RunsDryWithSilenceAndStartsAgainWithALongerTarget) {
   PlaybackFifo fifo(100);
   std::vector<std::int16_t> block(50, 7), out(200, -1);
   fifo.push(block.data(), 50);
@@ -232,8 +234,18 @@ TEST(PlaybackFifo, RunsDryWithSilenceAndStartsAgainWithTheTarget) {
   EXPECT_TRUE(std::all_of(out.begin() + 100, out.begin() + 150, [](auto s) { return s == 7; }));
   EXPECT_TRUE(std::all_of(out.begin() + 150, out.end(), [](auto s) { return s == 0; }));
   EXPECT_EQ(fifo.ran_dry(), 1);
+  EXPECT_EQ(fifo.target(), 100 + PlaybackFifo::kTargetStep);
   fifo.push(block.data(), 50);
-  EXPECT_EQ(fifo.level(), 150);
+  EXPECT_EQ(fifo.level(), 100 + PlaybackFifo::kTargetStep + 50);
+  // Never beyond the most, and back to the first target on a reset.
+  for (int k = 0; k < 20; ++k) {
+    fifo.pull(out.data(), 200);
+    fifo.push(block.data(), 50);
+    fifo.pull(out.data(), 200);
+  }
+  EXPECT_EQ(fifo.target(), PlaybackFifo::kMaxTarget);
+  fifo.reset();
+  EXPECT_EQ(fifo.target(), 100);
 }
 
 TEST(PlaybackLatency, AddsTheTimeSinceTheBlockAndEveryDelay) {
@@ -246,6 +258,8 @@ TEST(PlaybackLatency, AddsTheTimeSinceTheBlockAndEveryDelay) {
   // (40 ms) in the output device.
   EXPECT_NEAR(latency.buffer_filled(1000, 320, 8000, t0 + 30ms), 0.205, 1e-9);
   EXPECT_NEAR(latency.seconds(), 0.205, 1e-9);
+  // The same block played again later tells nothing new.
+  EXPECT_NEAR(latency.buffer_filled(1000, 320, 8000, t0 + 155ms, true), 0.205, 1e-9);
 }
 
 }  // namespace

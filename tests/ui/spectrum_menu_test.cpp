@@ -23,13 +23,15 @@ void right_click(QWidget* widget) {
                             Q_ARG(QPoint, QPoint(10, 10)));
 }
 
-TEST_F(WindowTest, RightClickOnThePictureShowsNothingWhileTheMenuIsEmpty) {
-  open_window(settings_text().c_str());
-  form->show();
-  form->spectrumMenu().menu()->clear();  // the window's own features add to it
-  right_click(form->spektrum_);
+// The window's own menu always holds the extras' items now, so the empty
+// case is shown on a picture of its own.
+TEST(SpectrumMenuAlone, RightClickOnThePictureShowsNothingWhileTheMenuIsEmpty) {
+  QWidget picture;
+  SpectrumMenu menu(&picture);
+  picture.show();
+  right_click(&picture);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-  EXPECT_FALSE(form->spectrumMenu().menu()->isVisible());
+  EXPECT_FALSE(menu.menu()->isVisible());
 }
 
 TEST_F(WindowTest, RightClickShowsTheMenuOnceAFeatureHasAddedItsItems) {
@@ -39,7 +41,9 @@ TEST_F(WindowTest, RightClickShowsTheMenuOnceAFeatureHasAddedItsItems) {
   QMenu* view = form->spectrumMenu().submenu("View");
   view->addAction("Waterfall");
   EXPECT_EQ(form->spectrumMenu().submenu("View"), view);  // found again, not made twice
-  EXPECT_EQ(form->spectrumMenu().menu()->actions().size(), 1);  // "View" only
+  int views = 0;
+  for (QAction* a : form->spectrumMenu().menu()->actions()) views += a->menu() == view;
+  EXPECT_EQ(views, 1);
 
   right_click(form->spektrum_);
   EXPECT_TRUE(form->spectrumMenu().menu()->isVisible());

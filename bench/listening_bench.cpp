@@ -1,0 +1,80 @@
+// The listening routines' cost per second of audio: each benchmark runs
+// one second (8000 samples) of a tone in noise through one routine, so its
+// time per iteration is the time it takes per second of listening.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+
+#include "dsp/agc.h"
+#include "dsp/auto_notch.h"
+#include "dsp/noise_reduction.h"
+#include "dsp/signal_meter.h"
+#include "dsp/volume.h"
+
+namespace zerbin {
+namespace {
+
+constexpr int kSecond = 8000;
+
+const std::array<std::int16_t, kSecond>& one_second() {
+  static const auto audio = [] {
+    std::array<std::int16_t, kSecond> a{};
+    std::mt19937 gen(1);
+    std::normal_distribution<double> noise(0.0, 1000.0);
+    for (int n = 0; n < kSecond; ++n) {
+      a[n] = static_cast<std::int16_t>(3000 * std::sin(2 * 3.141592653589793 * 1000 * n / 8000.0) +
+                                       noise(gen));
+    }
+    return a;
+  }();
+  return audio;
+}
+
+template <typename Routine>
+void run_blocks(benchmark::State& state, Routine&& routine) {
+  std::array<std::int16_t, kSecond> buffer;
+  for (auto _ : state) {
+    state.PauseTiming();
+    buffer = one_second();
+    state.ResumeTiming();
+    // In the receiver's blocks of 1000 samples.
+    for (int b = 0; b < kSecond; b += 1000) routine(buffer.data() + b, 1000);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetLabel("per second of audio");
+}
+
+void BM_agc(benchmark::State& state) {
+  Agc agc(AgcSpeed::kSlow);
+  run_blocks(state, [&](std::int16_t* s, int n) { agc.process(s, n); });
+}
+BENCHMARK(BM_agc);
+
+void BM_volume(benchmark::State& state) {
+  run_blocks(state, [](std::int16_t* s, int n) { apply_volume(s, n, -6.0); });
+}
+BENCHMARK(BM_volume);
+
+void BM_signal_meter(benchmark::State& state) {
+  SignalMeter meter;
+  run_blocks(state, [&](std::int16_t* s, int n) { meter.process(s, n); });
+}
+BENCHMARK(BM_signal_meter);
+
+void BM_noise_reduction(benchmark::State& state) {
+  NoiseReduction nr;
+  run_blocks(state, [&](std::int16_t* s, int n) { nr.process(s, n); });
+}
+BENCHMARK(BM_noise_reduction);
+
+void BM_auto_notch(benchmark::State& state) {
+  AutoNotch notch;
+  run_blocks(state, [&](std::int16_t* s, int n) { notch.process(s, n); });
+}
+BENCHMARK(BM_auto_notch);
+
+}  // namespace
+}  // namespace zerbin

@@ -1,0 +1,144 @@
+// The listening extras in the window: the "Audio" submenu switches them,
+// the audio panel appears only when asked for, every choice is remembered
+// per user and none reaches zerbin.ini; with all of them off the window
+// and the receiver are as they always were.
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QWidget>
+#include <map>
+
+#include "tests/ui/window_fixture.h"
+#include "ui/audio_extras.h"
+#include "ui/meter_bar.h"
+#include "ui/spectrum_menu.h"
+#include "ui/user_settings.h"
+
+namespace zerbin::test {
+namespace {
+
+class AudioExtrasTest : public WindowTest {
+ protected:
+  void open() { open_window(settings_text().c_str()); }
+  AudioExtras& extras() { return form->audioExtras(); }
+  void trigger(const char* text) {
+    QAction* a = extras().action(text);
+    ASSERT_NE(a, nullptr) << text;
+    a->trigger();
+  }
+};
+
+// Every widget's place, by object address, except the audio panel's own.
+std::map<const QWidget*, QRect> geometries(QWidget* root, const QWidget* skip) {
+  std::map<const QWidget*, QRect> all;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (skip != nullptr && (w == skip || skip->isAncestorOf(w))) continue;
+    all[w] = w->geometry();
+  }
+  return all;
+}
+
+TEST_F(AudioExtrasTest, AllOffTheWindowLooksAndPlaysAsAlways) {
+  open();
+  form->show();
+  EXPECT_FALSE(extras().panel()->isVisible());
+  EXPECT_FALSE(form->receiver().listening.settings().anything_on());
+  EXPECT_FALSE(form->receiver().low_latency());
+  EXPECT_EQ(form->AudioOut1->BufferSize, 2000);
+
+  // The hidden panel draws nothing and moves nothing: without it the
+  // window is the same, pixel for pixel.
+  QApplication::processEvents();
+  const QImage with_panel = form->grab().toImage();
+  const auto places = geometries(form.get(), extras().panel());
+  delete extras().panel();
+  QApplication::processEvents();
+  const QImage without = form->grab().toImage();
+  int differing = 0;
+  for (int y = 0; y < without.height(); ++y) {
+    for (int x = 0; x < without.width(); ++x) differing += without.pixel(x, y) != with_panel.pixel(x, y);
+  }
+  EXPECT_EQ(without.size(), with_panel.size());
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(geometries(form.get(), nullptr), places);
+
+  // Nothing written to the user's preferences either.
+  EXPECT_TRUE(open_user_settings()->allKeys().isEmpty());
+}
+
+TEST_F(AudioExtrasTest, MenuSwitchesReachTheReceiverAndAreRemembered) {
+  open();
+  const std::string ini = read_file("zerbin.ini");
+  trigger("AGC fast (CW)");
+  trigger("Noise reduction");
+  trigger("Auto-notch (SSB)");
+  const ListeningSettings s = form->receiver().listening.settings();
+  EXPECT_TRUE(s.agc);
+  EXPECT_EQ(s.agc_speed, AgcSpeed::kFast);
+  EXPECT_TRUE(s.noise_reduction);
+  EXPECT_TRUE(s.notch);
+  EXPECT_EQ(read_file("zerbin.ini"), ini);
+
+  form.reset();
+  open();
+  const ListeningSettings again = form->receiver().listening.settings();
+  EXPECT_TRUE(again.agc);
+  EXPECT_EQ(again.agc_speed, AgcSpeed::kFast);
+  EXPECT_TRUE(again.noise_reduction);
+  EXPECT_TRUE(extras().action("AGC fast (CW)")->isChecked());
+  EXPECT_TRUE(extras().action("Noise reduction")->isChecked());
+
+  trigger("AGC off");
+  trigger("Noise reduction");
+  trigger("Auto-notch (SSB)");
+  EXPECT_FALSE(form->receiver().listening.settings().anything_on());
+}
+
+TEST_F(AudioExtrasTest, MeterAloneShowsOnlyTheBar) {
+  open();
+  form->show();
+  trigger("Signal meter");
+  EXPECT_TRUE(extras().panel()->isVisible());
+  EXPECT_TRUE(extras().meter_bar()->isVisible());
+  EXPECT_FALSE(extras().volume_slider()->isVisible());
+  EXPECT_TRUE(form->receiver().listening.settings().meter);
+  // A block through the receiver and the bar reads it.
+  std::vector<std::uint8_t> silence(form->AudioIn1->BufferSize, 0);
+  std::int32_t size = static_cast<std::int32_t>(silence.size());
+  form->receiver().AudioIn1BufferFilled(silence.data(), size);
+  extras().refresh();
+  EXPECT_TRUE(extras().meter_bar()->text().startsWith("S0")) << extras().meter_bar()->text().toStdString();
+  trigger("Signal meter");
+  EXPECT_FALSE(extras().panel()->isVisible());
+}
+
+TEST_F(AudioExtrasTest, PanelVolumeAndLatency) {
+  open();
+  form->show();
+  trigger("Audio panel (volume, latency)");
+  EXPECT_TRUE(extras().volume_slider()->isVisible());
+  EXPECT_FALSE(extras().meter_bar()->isVisible());
+  EXPECT_EQ(extras().latency_label()->text(), QString::fromUtf8("Latency \u2013"));
+  extras().volume_slider()->setValue(-12);
+  EXPECT_EQ(form->receiver().listening.settings().volume_db, -12.0);
+  EXPECT_EQ(open_user_settings()->value("audio/volume_db").toDouble(), -12.0);
+  EXPECT_EQ(latency_text(0.6149), "Latency 0.61 s");
+}
+
+TEST_F(AudioExtrasTest, LowLatencyRestartsPlaybackWithShortBuffersAndBack) {
+  open();
+  trigger("Low-latency playback");
+  EXPECT_TRUE(form->receiver().low_latency());
+  EXPECT_EQ(form->AudioOut1->BufferSize, 160);
+  trigger("Low-latency playback");
+  EXPECT_FALSE(form->receiver().low_latency());
+  EXPECT_EQ(form->AudioOut1->BufferSize, 2000);
+}
+
+}  // namespace
+}  // namespace zerbin::test
