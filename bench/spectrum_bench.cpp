@@ -8,6 +8,7 @@
 #include <cmath>
 #include <random>
 
+#include "bench/spectrum_input.h"
 #include "dsp/spectrum.h"
 #include "platform/canvas/qimage_canvas.h"
 #include "ui/markers.h"
@@ -15,22 +16,12 @@
 namespace zerbin {
 namespace {
 
-constexpr int kPoints = 1024;
-
-// Noise with two tones, as 16-bit I/Q samples.
-void fill_input(SpectrumArray& re, SpectrumArray& im) {
-  std::mt19937 gen(7);
-  std::normal_distribution<double> noise(0.0, 30.0);
-  for (int n = 0; n < kPoints; ++n) {
-    re[n] = 8000.0 * std::cos(0.31 * n) + 500.0 * std::cos(-1.7 * n) + noise(gen);
-    im[n] = 8000.0 * std::sin(0.31 * n) + 500.0 * std::sin(-1.7 * n) + noise(gen);
-  }
-}
+constexpr int kPoints = bench::kSpectrumPoints;
 
 void BM_spectrum_picture(benchmark::State& state) {
   QImageCanvas image(1077, 307);
   static SpectrumArray source_re, source_im, re, im;
-  fill_input(source_re, source_im);
+  bench::fill_spectrum_input(source_re, source_im);
   ReceiverState receiver;
   receiver.sample_rate = 48000;
   receiver.tune_offset = 3000;

@@ -1,6 +1,10 @@
 #include "receiver/demod_options.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "dsp/volume.h"
 
 namespace zerbin {
 namespace {
@@ -28,6 +32,34 @@ bool parse_int(const std::string& text, std::int32_t& value) {
   if (first != last && *first == '+') ++first;
   const auto [end, error] = std::from_chars(first, last, value);
   return error == std::errc() && end == last && first != last;
+}
+
+bool parse_db(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// The listening options; false with a reason when the value is not usable.
+bool parse_listening(const std::string& arg, const std::string& value,
+                     ListeningSettings& listening, std::string& reason) {
+  if (arg == "--agc") {
+    listening.agc = true;
+    if (cli::same_word(value, "slow")) listening.agc_speed = AgcSpeed::kSlow;
+    else if (cli::same_word(value, "fast")) listening.agc_speed = AgcSpeed::kFast;
+    else {
+      reason = "--agc must be slow or fast, not '" + value + "'";
+      return false;
+    }
+    return true;
+  }
+  if (!parse_db(value, listening.volume_db) || listening.volume_db < kVolumeMinDb ||
+      listening.volume_db > kVolumeMaxDb) {
+    reason = "--volume needs a number of dB from -40 to 20, not '" + value + "'";
+    return false;
+  }
+  return true;
 }
 
 // Seconds as a plain decimal number with '.', whatever the locale.
@@ -59,6 +91,12 @@ DemodCommandLine::DemodCommandLine()
                 "how the signal path works, for comparing them (the output is the same to "
                 "the bit): frame (one frame at a time), or blocks on sse2, avx2 or avx512",
                 "blocks on the widest instruction set the processor has"});
+  line_.option({"", "agc", "SPEED",
+                "automatic gain control: slow (for SSB) or fast (for CW)", "off"});
+  line_.option({"", "volume", "DB", "volume from -40 to 20 dB, saturating",
+                "0: the samples as they are"});
+  line_.option({"", "nr", "", "noise reduction (an adaptive LMS predictor)", "off"});
+  line_.option({"", "notch", "", "auto-notch for steady carriers (not in CW)", "off"});
   line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
   line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
                 "to its end"});
@@ -89,6 +127,15 @@ int DemodCommandLine::parse(const std::vector<std::string>& args) {
     return line_.usage_error("--signal-path must be frame, sse2, avx2 or avx512, not '" + *path +
                              "'");
   }
+  for (const char* name : {"agc", "volume"}) {
+    std::string reason;
+    if (const auto value = line_.value(name);
+        value && !parse_listening(std::string("--") + name, *value, options_.listening, reason)) {
+      return line_.usage_error(reason);
+    }
+  }
+  options_.listening.noise_reduction = line_.is_set("nr");
+  options_.listening.notch = line_.is_set("notch");
   for (const char* name : {"start", "length"}) {
     const auto seconds = line_.value(name);
     double& target = name[0] == 's' ? options_.start_seconds : options_.length_seconds;

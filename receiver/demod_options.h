@@ -9,6 +9,8 @@
 
 #include "platform/cli/command_line.h"
 
+#include "receiver/listening_chain.h"
+
 namespace zerbin {
 
 enum class DemodMode { kAsStarted, kUsb, kLsb, kCw };
@@ -22,6 +24,7 @@ struct DemodOptions {
   DemodMode mode = DemodMode::kAsStarted;  // start-up leaves LSB
   bool tune_given = false;
   std::int32_t tune_hz = 0;  // a multiple of 10
+  ListeningSettings listening;  // all off unless asked for
   DemodSignalPath signal_path = DemodSignalPath::kBest;
   double start_seconds = 0.0;    // where in the recording to begin
   double length_seconds = -1.0;  // how much of it; below 0: to its end

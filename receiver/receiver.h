@@ -14,6 +14,10 @@
 #include "dsp/fir_rows.h"
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
+#include "receiver/capture_tap.h"
+#include "receiver/listening_chain.h"
+#include "receiver/playback_fifo.h"
+#include "receiver/playback_latency.h"
 #include "receiver/receiver_state.h"
 #include "receiver/window_controls.h"
 
@@ -77,6 +81,14 @@ class Receiver {
   void use_blocks(SimdLevel level);
   bool frame_by_frame() const { return frame_by_frame_; }
   SimdLevel simd_level() const { return simd_level_; }
+  // Low-latency playback: a short queue between the handlers and short
+  // playback buffers (the output restarts with them). Off: the latest
+  // block, as always.
+  void set_low_latency(bool on);
+  bool low_latency() const { return low_latency_; }
+  // Works out the delay from input to output at every playback buffer
+  // (latency.seconds()); costs two device queries per buffer.
+  void set_latency_measured(bool on);
 
   // True once every step of start-up has completed.
   bool startup_complete() const { return startup_complete_; }
@@ -107,12 +119,29 @@ class Receiver {
   // The settings file in memory; created by the first start-up.
   std::unique_ptr<TStringList> settings;
 
+  // Told about every input buffer once it is processed (the image
+  // rejection measurement); none by default.
+  CaptureTap* capture_tap = nullptr;
+
  private:
   // The two ways through a buffer's frames; `captured` counts the frames
   // copied into the spectrum capture so far.
   void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
                              std::int32_t& captured);
   void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
+  // What the listener switched on (all off at start).
+  ListeningChain listening;
+  PlaybackFifo playback_fifo;
+  PlaybackLatency latency;
+
+ private:
+  // After the frame loop: the listening chain on the block, and the block
+  // into the low-latency queue.
+  void finish_output_block();
+  // Fills a playback buffer from the low-latency queue (true), or leaves
+  // it to the usual copy of the block (false).
+  bool fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size);
+
 
   ReceiverWindow& window_;
   TAudioIn& AudioIn1_;
@@ -122,6 +151,11 @@ class Receiver {
   SimdLevel simd_level_ = simd_level_best();
   // Working storage of the block path, allocated once with the receiver.
   std::unique_ptr<BlockScratch> scratch_;
+  bool low_latency_ = false;
+  bool latency_measured_ = false;
+  std::int32_t normal_playback_bytes_ = 0;
+  std::int32_t last_block_samples_ = 0;
+  std::array<std::int16_t, kOutputBlockSize> fifo_out_{};
 };
 
 }  // namespace zerbin

@@ -58,6 +58,7 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
 
   // Here out_samples[0..out_count) holds this buffer's 8000 Hz audio, in
   // both paths; work on the finished block belongs here.
+  finish_output_block();
 
   // A buffer of fewer frames than the spectrum's points (1000 at 8000 Hz)
   // leaves the rest of the capture at 0 rather than at the previous
@@ -67,11 +68,16 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
     spec_im[j] = 0.0;
   }
 
-  if (Canvas* picture = window_.spektrum()) {
+  Canvas* picture = window_.spektrum();
+  if (picture) {
     draw_spectrum(spec_re, spec_im, *picture, kSpectrumDecay, kSpectrumPoints,
                   kSpectrumWholeBand);
   }
   window_.display_fil();
+  window_.spectrum_drawn();
+  if (capture_tap) {
+    capture_tap->buffer_done(Buffer, Size, spec_re, spec_im, kSpectrumPoints, picture != nullptr);
+  }
   return true;
 }
 
@@ -116,6 +122,7 @@ void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t fr
 }
 
 bool Receiver::AudioOut1FillBuffer(std::uint8_t* Buffer, std::int32_t& Size) {
+  if (fill_from_listening(Buffer, Size)) return true;
   // The block as the latest input buffer left it; the count is the
   // playback buffer's, not out_count. Samples beyond the block are silence.
   const std::int32_t count = Size / kBytesPerSample;

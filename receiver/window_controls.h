@@ -29,6 +29,10 @@ class ReceiverWindow {
 
   // Draws the passband outline and the tuning line on spektrum.
   virtual void display_fil() = 0;
+
+  // Runs at the end of every input buffer, after the spectrum and the
+  // markers: the capture arrays then hold the buffer's transform.
+  virtual void spectrum_drawn() {}
 };
 
 }  // namespace zerbin

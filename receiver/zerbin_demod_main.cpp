@@ -88,6 +88,7 @@ int run(const zerbin::DemodCommandLine& line) {
   }
 
   press_mode_button(receiver, options.mode);
+  receiver.listening.configure(options.listening);
 
   if (options.tune_given) {
     const int position = options.tune_hz / 10;

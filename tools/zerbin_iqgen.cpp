@@ -1,7 +1,8 @@
 // zerbin-iqgen: writes a synthetic I/Q recording (stereo 16-bit WAV, I
 // left, Q right) as a radio front end would deliver it: complex tones at
 // signed offsets from the band's centre, optional noise, or a small demo
-// scene of keyed CW carriers and an SSB-like voice.
+// scene of keyed CW carriers and an SSB-like voice. A sound card's I/Q
+// imbalance (gain, time skew, phase error) can be put on every signal.
 
 #include <sndfile.h>
 
@@ -39,6 +40,11 @@ void declare_options(zerbin::cli::CommandLine& line) {
                "25 wpm on -9000 Hz; CW 'VVV' at 12 wpm on +7000 Hz; faint noise (RMS "
                "0.002). Signals beyond half the sample rate are left out",
                ""});
+  line.option({"g", "gain-error", "DB", "I is this many dB louder than Q (negative: softer)", "0"});
+  line.option({"k", "skew", "US",
+               "I is sampled this many microseconds after Q (negative: before)", "0"});
+  line.option({"p", "phase-error", "DEG", "I's phase is off by this many degrees at every frequency",
+               "0"});
   line.positional("OUT.wav", "the recording written; - writes standard output (which must "
                              "then be a file: WAV cannot be written to a pipe)");
 }
@@ -126,7 +132,23 @@ struct CwSignal {
   MorseKey key;
 };
 
+// A sound card's imperfect I/Q: I scaled by gain, shifted in time by skew
+// seconds and in phase by phase radians against Q. It acts on the tones
+// and the demo's signals, not on the noise.
+struct Imbalance {
+  double gain = 1.0;
+  double skew = 0.0;
+  double phase = 0.0;
+
+  // Adds a complex signal of this amplitude, phase and frequency.
+  void add(double amplitude, double phase_now, double hz, double& i, double& q) const {
+    i += amplitude * gain * std::cos(phase_now - kTwoPi * hz * skew + phase);
+    q += amplitude * std::sin(phase_now);
+  }
+};
+
 struct Options {
+  Imbalance imbalance;
   int rate = 48000;
   double seconds = -1.0;
   std::vector<Tone> tones;
@@ -174,6 +196,18 @@ int read_options(const zerbin::cli::CommandLine& line, Options& o) {
       return line.usage_error("--noise needs an RMS amplitude of 0 or more, not '" + *v + "'");
     }
   }
+  for (const char* name : {"gain-error", "skew", "phase-error"}) {
+    const auto v = line.value(name);
+    if (!v) continue;
+    double x = 0.0;
+    if (!parse_double(*v, x) || std::abs(x) > 1000.0) {
+      return line.usage_error(std::string("--") + name + " needs a number from -1000 to 1000, not '" +
+                              *v + "'");
+    }
+    if (std::string(name) == "gain-error") o.imbalance.gain = std::pow(10.0, x / 20.0);
+    if (std::string(name) == "skew") o.imbalance.skew = x * 1e-6;
+    if (std::string(name) == "phase-error") o.imbalance.phase = x * kTwoPi / 360.0;
+  }
   o.demo = line.is_set("demo");
   o.output = line.positionals()[0];
   if (o.seconds < 0) o.seconds = o.demo ? 30.0 : 10.0;
@@ -189,7 +223,7 @@ class Voice {
     for (int h = 0; h < kHarmonics; ++h) oscillators_.emplace_back(0.0, rate);
   }
   // Adds this sample's I and Q.
-  void add(double t, double& i, double& q) {
+  void add(double t, const Imbalance& imbalance, double& i, double& q) {
     const double phrase = std::fmod(t, 3.5) < 2.6 ? 1.0 : 0.0;
     const double syllable = std::pow(std::sin(kTwoPi * 1.55 * t), 2.0);
     const double level = amplitude_ * envelope_.follow(phrase * syllable);
@@ -197,11 +231,9 @@ class Voice {
     for (int h = 0; h < kHarmonics; ++h) {
       const int harmonic = h + 2;  // 300 Hz upwards, inside the SSB passband
       // Lower sideband: audio at f lies at carrier - f.
-      oscillators_[h].set_frequency(carrier_ - harmonic * f0, rate_);
-      const double phase = oscillators_[h].next();
-      const double a = level / harmonic;
-      i += a * std::cos(phase);
-      q += a * std::sin(phase);
+      const double hz = carrier_ - harmonic * f0;
+      oscillators_[h].set_frequency(hz, rate_);
+      imbalance.add(level / harmonic, oscillators_[h].next(), hz, i, q);
     }
   }
 
@@ -267,17 +299,13 @@ int generate(const Options& o) {
       const double t = static_cast<double>(start + f) / rate;
       double i = 0.0, q = 0.0;
       for (std::size_t k = 0; k < tones.size(); ++k) {
-        const double phase = tone_osc[k].next();
-        i += tones[k].amplitude * std::cos(phase);
-        q += tones[k].amplitude * std::sin(phase);
+        o.imbalance.add(tones[k].amplitude, tone_osc[k].next(), tones[k].offset, i, q);
       }
       for (std::size_t k = 0; k < cw.size(); ++k) {
         const double a = cw[k].amplitude * cw_env[k].follow(cw[k].key.on(t) ? 1.0 : 0.0);
-        const double phase = cw_osc[k].next();
-        i += a * std::cos(phase);
-        q += a * std::sin(phase);
+        o.imbalance.add(a, cw_osc[k].next(), cw[k].offset, i, q);
       }
-      if (voice) voice->add(t, i, q);
+      if (voice) voice->add(t, o.imbalance, i, q);
       if (noise > 0.0) {
         i += noise * gauss(random);
         q += noise * gauss(random);

@@ -8,15 +8,24 @@ namespace zerbin {
 
 void Anchors::anchor(QWidget* child, unsigned edges) {
   QWidget* parent = child->parentWidget();
-  entries_.push_back({child, edges, false, 0, child->geometry(), parent->size()});
+  entries_.push_back({child, edges, false, 0, 0, child->geometry(), parent->size()});
   watch(parent);
 }
 
 void Anchors::align_bottom(QWidget* child, int inset) {
   QWidget* parent = child->parentWidget();
-  entries_.push_back({child, 0, true, inset, child->geometry(), parent->size()});
+  entries_.push_back({child, 0, true, inset, 0, child->geometry(), parent->size()});
   watch(parent);
   place(entries_.back());
+}
+
+void Anchors::reserve_below(QWidget* child, int pixels) {
+  for (Entry& e : entries_) {
+    if (e.child == child) {
+      e.reserved_below = pixels;
+      place(e);
+    }
+  }
 }
 
 void Anchors::watch(QWidget* parent) {
@@ -35,7 +44,7 @@ void Anchors::place(const Entry& e) const {
     return;
   }
   const int right_gap = e.parent_size.width() - e.design.right() - 1;
-  const int bottom_gap = e.parent_size.height() - e.design.bottom() - 1;
+  const int bottom_gap = e.parent_size.height() - e.design.bottom() - 1 + e.reserved_below;
   QRect r = e.design;
   if ((e.edges & kAnchorLeft) && (e.edges & kAnchorRight)) {
     r.setWidth(std::max(0, now.width() - right_gap - r.left()));

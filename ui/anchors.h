@@ -33,6 +33,10 @@ class Anchors : public QObject {
   // `inset` pixels on the left, right and bottom.
   void align_bottom(QWidget* child, int inset);
 
+  // Keeps `pixels` more between an anchored child's bottom and its
+  // parent's (room for what is placed below it); 0 restores the design.
+  void reserve_below(QWidget* child, int pixels);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -42,6 +46,7 @@ class Anchors : public QObject {
     unsigned edges;
     bool bottom_aligned;
     int inset;
+    int reserved_below;
     QRect design;       // geometry when recorded
     QSize parent_size;  // parent's size when recorded
   };

@@ -9,6 +9,15 @@
 
 namespace zerbin {
 
+// The columns of the markers on a picture `width` wide: the passband's
+// edges and the tuning line.
+struct MarkerColumns {
+  int x_lo = 0;
+  int x_hi = 0;
+  int x_t = 0;
+};
+MarkerColumns marker_columns(const ReceiverState& state, int width);
+
 // Draws the markers for the state's tune_offset, sideband_sign, mark_lo,
 // mark_hi and sample_rate (above 0) across the whole band, the band's
 // centre in the middle of the image. The outline keeps the pen style the

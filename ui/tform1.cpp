@@ -12,6 +12,9 @@
 #include "platform/toolkit/up_down.h"
 #include "ui/markers.h"
 #include "ui/spectrum_menu.h"
+#include "ui/tuning_input.h"
+#include "ui/view_extras.h"
+#include "ui/trim_extras.h"
 
 namespace zerbin {
 
@@ -37,8 +40,11 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   spectrum_menu_ = new SpectrumMenu(spektrum_);
   receiver_ = std::make_unique<Receiver>(*this, *AudioIn1, *AudioOut1);
   connect_handlers();
+  tuning_input_ = new TuningInput(*this);
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
+  view_extras_ = new ViewExtras(*this);
+  trim_extras_ = std::make_unique<TrimExtras>(*this);
 }
 
 TForm1::~TForm1() = default;
@@ -94,6 +100,10 @@ void TForm1::SetQrgText(const std::string& text) {
 }
 
 Canvas* TForm1::spektrum() { return &spektrum_->canvas(); }
+
+void TForm1::spectrum_drawn() {
+  if (view_extras_ != nullptr) view_extras_->spectrum_drawn();
+}
 
 void TForm1::display_fil() { zerbin::display_fil(spektrum_->canvas(), receiver_->state); }
 

@@ -25,7 +25,10 @@ namespace zerbin {
 
 class ImageControl;
 class SpectrumMenu;
+class TrimExtras;
 class TrackBar;
+class TuningInput;
+class ViewExtras;
 class UpDown;
 
 inline constexpr const char* kProgramName = "zerbin";
@@ -55,6 +58,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   void SetQrgText(const std::string& text) override;
   Canvas* spektrum() override;
   void display_fil() override;
+  void spectrum_drawn() override;
 
   // Start-up, run once from the constructor.
   void FormCreate();
@@ -77,6 +81,16 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
 
   // The spectrum picture's context menu, where the extras are switched.
   SpectrumMenu& spectrumMenu() { return *spectrum_menu_; }
+
+  // Click, wheel, typed and key tuning, and the mode keys.
+  TuningInput& tuningInput() { return *tuning_input_; }
+
+  // Scale, dB labels, waterfall, readout and mode shown (all off unless
+  // the user switched them on).
+  ViewExtras& viewExtras() { return *view_extras_; }
+  Anchors& anchors() { return anchors_; }
+  // The trim panel's image rejection readout and one-click trim.
+  TrimExtras& trimExtras() { return *trim_extras_; }
 
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
@@ -124,6 +138,9 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
   SpectrumMenu* spectrum_menu_ = nullptr;
+  TuningInput* tuning_input_ = nullptr;
+  ViewExtras* view_extras_ = nullptr;
+  std::unique_ptr<TrimExtras> trim_extras_;  // gone before the receiver
 };
 
 }  // namespace zerbin

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+
 namespace zerbin {
 
 AlsaAudioIn::~AlsaAudioIn() {
@@ -45,6 +47,13 @@ void AlsaAudioIn::Stop() {
   pcm_.close();
   // The ring stays allocated: a handler that stops the stream still holds
   // one of its buffers.
+}
+
+std::int64_t AlsaAudioIn::DelayFrames() {
+  if (!Running()) return 0;
+  snd_pcm_sframes_t delay = 0;
+  if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
+  return std::max<std::int64_t>(delay, 0) + filled_;
 }
 
 void AlsaAudioIn::resume() {

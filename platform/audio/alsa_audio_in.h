@@ -36,6 +36,9 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
 
   bool Running() const { return pcm_.is_open(); }
 
+  // ALSA's delay of the capture plus the frames of the buffer being filled.
+  std::int64_t DelayFrames() override;
+
   // The ALSA device name to open ("default", "pulse", "hw:CARD=X,DEV=0",
   // ...); when empty, the one WaveDevice stands for. Takes effect at the
   // next Start().

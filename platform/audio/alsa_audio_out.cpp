@@ -55,6 +55,15 @@ void AlsaAudioOut::Stop() {
   pcm_.close();
 }
 
+std::int64_t AlsaAudioOut::DelayFrames() {
+  if (!Running()) return 0;
+  std::int64_t pending = 0;
+  for (int k = 0; k < queue_.size(); ++k) pending += queue_.at(k).frames - queue_.at(k).written;
+  snd_pcm_sframes_t delay = 0;
+  if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
+  return std::max<std::int64_t>(delay, 0) + pending;
+}
+
 void AlsaAudioOut::resume() {
   if (!Running()) return;
   pcm_.set_watching(true);

@@ -38,6 +38,10 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
 
   bool Running() const { return pcm_.is_open(); }
 
+  // ALSA's delay of the playback plus the queued frames not yet written
+  // to the device.
+  std::int64_t DelayFrames() override;
+
   // The ALSA device name to open ("default", "pulse", "hw:CARD=X,DEV=0",
   // ...); when empty, the one WaveDevice stands for. Takes effect at the
   // next Start().

@@ -31,6 +31,12 @@ class TAudioComponent {
   // device that cannot be opened is reported on standard error and the
   // result is false; the program goes on without that stream.
   virtual bool Start() = 0;
+
+  // Frames between the device's connector and the program, as the device
+  // reports them: for recording, recorded but not yet handed to the
+  // handler; for playback, handed over by the handler but not yet heard.
+  // 0 where nothing is known (files, a stream not running).
+  virtual std::int64_t DelayFrames() { return 0; }
 };
 
 class TAudioIn : public TAudioComponent {

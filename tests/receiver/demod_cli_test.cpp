@@ -1,11 +1,8 @@
 // zerbin-demod as the user runs it: a process started on files in a fresh
 // folder, with input made by zerbin-iqgen or written here.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,77 +13,11 @@
 #include "receiver/headless_window.h"
 #include "receiver/null_audio.h"
 #include "receiver/receiver.h"
+#include "child_process.h"
 #include "receiver_rig.h"
 
 namespace zerbin::test {
 namespace {
-
-struct ProcessResult {
-  bool exited = false;
-  int exit_code = -1;
-  std::string err;
-};
-
-// Where a program's standard input comes from and its output goes.
-struct Stdio {
-  std::string in = "/dev/null";   // a file, or "|file": the file through a pipe
-  std::string out = "/dev/null";  // a file created for it, or "|": a pipe
-};
-
-// Runs the program with the arguments; standard error is captured.
-ProcessResult run(const std::string& program, const std::vector<std::string>& args,
-                  const Stdio& stdio = {}) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], STDERR_FILENO);
-    if (stdio.out == "|") {
-      int out_pipe[2];  // read end left open: nothing is read, nothing breaks
-      if (pipe(out_pipe) != 0) _exit(126);
-      dup2(out_pipe[1], STDOUT_FILENO);
-    } else {
-      dup2(open(stdio.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-    }
-    if (stdio.in.rfind('|', 0) == 0) {
-      // A pipe fed by a child of ours: the program cannot seek in it.
-      int in_pipe[2];
-      if (pipe(in_pipe) != 0) _exit(126);
-      if (fork() == 0) {
-        close(in_pipe[0]);
-        const int file = open(stdio.in.c_str() + 1, O_RDONLY);
-        char chunk[4096];
-        ssize_t n;
-        while ((n = read(file, chunk, sizeof chunk)) > 0) {
-          if (write(in_pipe[1], chunk, static_cast<std::size_t>(n)) != n) break;
-        }
-        _exit(0);
-      }
-      close(in_pipe[1]);
-      dup2(in_pipe[0], STDIN_FILENO);
-    } else {
-      dup2(open(stdio.in.c_str(), O_RDONLY), STDIN_FILENO);
-    }
-    close(pipe_fds[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  ProcessResult result;
-  char chunk[512];
-  ssize_t got;
-  while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.err.append(chunk, got);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exited = WIFEXITED(status);
-  result.exit_code = result.exited ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 ProcessResult demod(const std::vector<std::string>& args, const Stdio& stdio = {}) {
   return run(ZERBIN_DEMOD, args, stdio);
@@ -387,6 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"-t", "ten", "in.wav", "out.wav"},
                       std::vector<std::string>{"--help=yes"},
                       std::vector<std::string>{"--tune"},
+                      std::vector<std::string>{"--agc", "medium", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--agc"},
+                      std::vector<std::string>{"--volume", "25", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--volume", "-40.5", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--volume", "loud", "in.wav", "out.wav"},
                       std::vector<std::string>{"--start", "-1", "in.wav", "out.wav"},
                       std::vector<std::string>{"--start", "1,5", "in.wav", "out.wav"},
                       std::vector<std::string>{"--length", "two", "in.wav", "out.wav"},
@@ -541,6 +477,87 @@ TEST_F(DemodCliTest, AFloatRecordingBeyondFullScaleSaturates) {
   ASSERT_EQ(demod({"--mode", "usb", "clipped.wav", "ref.wav"}).exit_code, 0);
   EXPECT_EQ(read_file("out.wav"), read_file("ref.wav"));
   EXPECT_NE(read_file("out.wav"), "");
+// ---------------------------------------------------------------------------
+// Listening options
+
+// Output level of the settled part in dBFS (a full-scale sine is 0 dBFS).
+double level_dbfs(const std::vector<short>& s, std::size_t skip) {
+  return 20.0 * std::log10(rms(s, skip) * std::sqrt(2.0) / 32768.0);
+}
+
+TEST_F(DemodCliTest, ZeroDecibelsVolumeAndNoOptionsGiveTheSameSamples) {
+  iqgen({"--rate", "32000", "--seconds", "1", "--tone", "-1700:0.3", "--noise", "0.01", "in.wav"});
+  ASSERT_EQ(demod({"in.wav", "plain.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--volume", "0", "in.wav", "zero.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--volume", "-6", "in.wav", "quiet.wav"}).exit_code, 0);
+  const Wav plain = read_wav("plain.wav");
+  EXPECT_EQ(read_wav("zero.wav").samples, plain.samples);
+  EXPECT_NEAR(level_dbfs(read_wav("quiet.wav").samples, kSettle),
+              level_dbfs(plain.samples, kSettle) - 6.0, 0.1);
+}
+
+TEST_F(DemodCliTest, AgcBringsAWeakSignalToMinus12dBFS) {
+  // About -60 dBFS after demodulation without the AGC.
+  iqgen({"--rate", "32000", "--seconds", "3", "--tone", "-1700:0.001", "in.wav"});
+  ASSERT_EQ(demod({"in.wav", "plain.wav"}).exit_code, 0);
+  for (const char* speed : {"slow", "fast"}) {
+    ASSERT_EQ(demod({"--agc", speed, "in.wav", "agc.wav"}).exit_code, 0);
+    const double level = level_dbfs(read_wav("agc.wav").samples, 8000);
+    EXPECT_NEAR(level, -12.0, 1.5) << speed;
+  }
+  EXPECT_LT(level_dbfs(read_wav("plain.wav").samples, 8000), -40.0);
+}
+
+TEST_F(DemodCliTest, NotchTakesASteadyCarrierOutOfSsbButNotOfCw) {
+  // LSB: a carrier 1500 Hz below the centre is heard at 1500 Hz.
+  iqgen({"--rate", "32000", "--seconds", "2", "--tone", "-1500:0.2", "--noise", "0.002", "in.wav"});
+  ASSERT_EQ(demod({"in.wav", "plain.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--notch", "in.wav", "notch.wav"}).exit_code, 0);
+  const auto tail = [](const std::vector<short>& s) {
+    return std::vector<short>(s.end() - 4000, s.end());
+  };
+  const double plain = rms(tail(read_wav("plain.wav").samples), 0);
+  const double notched = rms(tail(read_wav("notch.wav").samples), 0);
+  EXPECT_LT(20 * std::log10(notched / plain), -30.0);
+
+  ASSERT_EQ(demod({"--mode", "cw", "in.wav", "cw.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--mode", "cw", "--notch", "in.wav", "cw_notch.wav"}).exit_code, 0);
+  EXPECT_EQ(read_wav("cw_notch.wav").samples, read_wav("cw.wav").samples);
+}
+
+// The tone fitted to the samples (amplitude) and what is left over (RMS).
+struct ToneFit {
+  double amplitude;
+  double residual;
+};
+ToneFit fit_tone(const std::vector<short>& s, double hz) {
+  double c = 0, q = 0;
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    c += s[n] * std::cos(6.283185307179586 * hz * n / 8000.0);
+    q += s[n] * std::sin(6.283185307179586 * hz * n / 8000.0);
+  }
+  c *= 2.0 / s.size();
+  q *= 2.0 / s.size();
+  double rest = 0;
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    const double e = s[n] - c * std::cos(6.283185307179586 * hz * n / 8000.0) -
+                     q * std::sin(6.283185307179586 * hz * n / 8000.0);
+    rest += e * e;
+  }
+  return {std::hypot(c, q), std::sqrt(rest / s.size())};
+}
+
+TEST_F(DemodCliTest, NoiseReductionLowersTheNoiseAroundATone) {
+  iqgen({"--rate", "32000", "--seconds", "4", "--tone", "-1000:0.05", "--noise", "0.05", "in.wav"});
+  ASSERT_EQ(demod({"in.wav", "plain.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--nr", "in.wav", "nr.wav"}).exit_code, 0);
+  const auto last_2s = [](const std::vector<short>& s) {
+    return std::vector<short>(s.end() - 16000, s.end());
+  };
+  const ToneFit plain = fit_tone(last_2s(read_wav("plain.wav").samples), 1000);
+  const ToneFit nr = fit_tone(last_2s(read_wav("nr.wav").samples), 1000);
+  EXPECT_LT(20 * std::log10(nr.residual / plain.residual), -6.0);
+  EXPECT_NEAR(20 * std::log10(nr.amplitude / plain.amplitude), 0.0, 1.0);
 }
 
 // ---------------------------------------------------------------------------

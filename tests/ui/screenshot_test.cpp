@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +27,8 @@
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/tform1.h"
+#include "ui/view_extras.h"
+#include "ui/waterfall.h"
 
 namespace zerbin {
 namespace {
@@ -177,6 +181,64 @@ TEST(Screenshot, WindowOpensAtItsSizeAndShowsTheSpectrum) {
   for (int y = qrg.top(); y <= qrg.bottom(); ++y)
     for (int x = qrg.left(); x <= qrg.right(); ++x) dark += qGray(screen.pixel(x, y)) < 80;
   EXPECT_GT(dark, 200);
+}
+
+
+// The same window with every view extra on, tuned by a click on the CW
+// signal: the picture for the README's second screenshot.
+TEST(Screenshot, WindowWithTheViewExtras) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "zerbin-shot-extras";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromStdString((folder / "config").string()));
+  std::ofstream("zerbin.ini", std::ios::binary)
+      << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
+         "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+  const std::string generate =
+      std::string(ZERBIN_IQGEN) + " --demo --seconds 8 --rate 48000 demo.wav";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+
+  TForm1 form(std::make_unique<WavFileAudioIn>("demo.wav"),
+              std::make_unique<WavFileAudioOut>("heard.wav"),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  for (int e = 0; e < ViewExtras::kExtraCount; ++e) {
+    form.viewExtras().set(static_cast<ViewExtras::Extra>(e), true);
+  }
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.Button2->click();  // USB, then CW on the upper sideband
+  form.CWBTN->click();
+
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  const int width = form.spektrum_->width();
+  const int carrier = width / 2 + static_cast<int>(3000.0 * width / 48000.0);
+  QTest::mouseClick(form.spektrum_, Qt::LeftButton, {}, QPoint(carrier, 60));
+  const QPoint over(width / 2 - static_cast<int>(9000.0 * width / 48000.0), 80);
+  while (clock.elapsed() < 5500) {
+    QMouseEvent hover(QEvent::MouseMove, over, form.spektrum_->mapToGlobal(over), Qt::NoButton,
+                      Qt::NoButton, {});
+    QCoreApplication::sendEvent(form.spektrum_, &hover);
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+
+  const QImage screen = form.screen()->grabWindow(0).toImage();
+  const char* out = std::getenv("ZERBIN_SCREENSHOT_EXTRAS");
+  screen.copy(form.frameGeometry()).save(out ? out : "zerbin-window-extras.png");
+
+  // The waterfall shows the signals (the noise floor stays dark).
+  Waterfall* waterfall = form.viewExtras().waterfall();
+  const QRect area(waterfall->mapTo(&form, QPoint(0, 0)) + form.geometry().topLeft(),
+                   waterfall->size());
+  int bright = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) bright += qGray(screen.pixel(x, y)) > 60;
+  EXPECT_GT(bright, area.height());
+  EXPECT_TRUE(form.CWBTN->isChecked());
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // records from, and what zerbin plays is recorded from the sink it plays
 // to. Compared by frequency and level, since the server's latency varies.
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -15,8 +18,10 @@
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
+#include "platform/toolkit/track_bar.h"
 #include "tests/support/test_signals.h"
 #include "ui/tform1.h"
+#include "ui/trim_extras.h"
 
 namespace zerbin {
 namespace {
@@ -43,11 +48,14 @@ class SoundCardEndToEnd : public ::testing::Test {
     QDir::setCurrent(previous_);
   }
 
-  // Plays a complex tone at `offset` Hz from the band's centre into rx.
-  void play_iq_tone(int offset) {
+  // Plays a complex tone at `offset` Hz from the band's centre into rx;
+  // `imbalance` are zerbin-iqgen's options for an imperfect sound card.
+  void play_iq_tone(int offset, const QStringList& imbalance = {}) {
     const QString tone = dir_.filePath("tone.wav");
-    ASSERT_EQ(QProcess::execute(ZERBIN_IQGEN, {"--rate", "48000", "--seconds", "12", "--tone",
-                                               QString("%1:0.3").arg(offset), tone}),
+    ASSERT_EQ(QProcess::execute(ZERBIN_IQGEN, QStringList{"--rate", "48000", "--seconds", "12",
+                                                          "--tone", QString("%1:0.3").arg(offset),
+                                                          tone} +
+                                                  imbalance),
               0);
     feeder_.start("paplay", {"-d", "rx", tone});
     ASSERT_TRUE(feeder_.waitForStarted(3000));
@@ -108,6 +116,41 @@ TEST_F(SoundCardEndToEnd, UsbHearsTheToneAboveAndLsbSuppressesIt) {
   // Measured about -40 dB here; the bound leaves room for the server.
   EXPECT_LT(test::rms(lsb), test::rms(usb) * 0.03)
       << "USB rms " << test::rms(usb) << ", LSB rms " << test::rms(lsb);
+}
+
+// One click on "Trim" while the sound card runs: the sliders move to the
+// gain and skew of the recording's imbalance, and neither the input nor
+// the output runs dry or over while the search runs.
+TEST_F(SoundCardEndToEnd, OneClickTrimKeepsTheSoundGoing) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
+  auto audio_in = std::make_unique<AlsaAudioIn>();
+  auto audio_out = std::make_unique<AlsaAudioOut>();
+  const AlsaAudioIn& in = *audio_in;
+  const AlsaAudioOut& out = *audio_out;
+  TForm1 form(std::move(audio_in), std::move(audio_out),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  form.trimExtras().toggle()->setChecked(true);
+  form.trimming->trigger();
+  play_iq_tone(3000, {"--noise", "0.0003", "--gain-error", "1", "--skew", "5"});
+  ASSERT_TRUE(test::run_until(
+      [&] { return form.trimExtras().readout()->text().startsWith("Image rejection 23 dB"); },
+      8000))
+      << form.trimExtras().readout()->text().toStdString();
+
+  test::run_for(500);
+  const std::int64_t underruns = out.Underruns();
+  const std::int64_t overruns = in.Overruns();
+  QTest::mouseClick(form.trimExtras().trim_button(), Qt::LeftButton);
+  ASSERT_TRUE(test::run_until([&] { return !form.trimExtras().searching(); }, 5000));
+  test::run_for(500);
+  EXPECT_EQ(out.Underruns(), underruns);
+  EXPECT_EQ(in.Overruns(), overruns);
+  // 1 dB and 5 us: 8913 and 50, give or take the last step the sound
+  // server's own rounding of the samples decides.
+  EXPECT_NEAR(form.kfbar_->Position(), 8913, 2);
+  EXPECT_NEAR(form.delbar_->Position(), 50, 1);
+  test::run_for(1500);
+  EXPECT_GE(form.trimExtras().monitor().latest().rejection_db, 60.0);
 }
 
 // The program itself, as started from a shell: in LSB (where it starts)

@@ -25,7 +25,9 @@ void right_click(QWidget* widget) {
 
 TEST_F(WindowTest, RightClickOnThePictureShowsNothingWhileTheMenuIsEmpty) {
   open_window(settings_text().c_str());
+  form->spectrumMenu().menu()->clear();  // the extras' own items taken out
   form->show();
+  form->spectrumMenu().menu()->clear();  // the window's own features add to it
   right_click(form->spektrum_);
   EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   EXPECT_FALSE(form->spectrumMenu().menu()->isVisible());
@@ -34,10 +36,11 @@ TEST_F(WindowTest, RightClickOnThePictureShowsNothingWhileTheMenuIsEmpty) {
 TEST_F(WindowTest, RightClickShowsTheMenuOnceAFeatureHasAddedItsItems) {
   open_window(settings_text().c_str());
   form->show();
+  form->spectrumMenu().menu()->clear();
   QMenu* view = form->spectrumMenu().submenu("View");
   view->addAction("Waterfall");
   EXPECT_EQ(form->spectrumMenu().submenu("View"), view);  // found again, not made twice
-  EXPECT_EQ(form->spectrumMenu().menu()->actions().size(), 1);
+  EXPECT_EQ(form->spectrumMenu().menu()->actions().size(), 1);  // "View" only
 
   right_click(form->spektrum_);
   EXPECT_TRUE(form->spectrumMenu().menu()->isVisible());

@@ -27,6 +27,10 @@ class WindowTest : public ::testing::Test {
 
   // Writes zerbin.ini (unless text is null) and creates the window.
   void open_window(const char* settings);
+  // Input buffers through the receiver's own input handler: a steady
+  // carrier at `hz` from the band's centre (I cos, Q sin: a positive
+  // frequency) of `amplitude`, plus a little deterministic hiss if asked.
+  void feed_carrier(double hz, double amplitude, int buffers, bool hiss = false);
   static void write_file(const std::string& name, const std::string& bytes);
   static std::string read_file(const std::string& name);
 

@@ -1,0 +1,94 @@
+// The I/Q balance tools on the goal's recording (48000 Hz, a tone at
+// +3 kHz with 1 dB of gain error and 5 us of skew):
+//  - what the monitor adds to every input buffer (copy of the raw frames,
+//    bin powers, the one-second average and the measurement);
+//  - the measurement alone on an averaged spectrum;
+//  - one candidate of the trim search (design, filter, four transforms);
+//  - the whole search, as one click runs it (spread over event-loop turns
+//    in the window; here in one go).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/image_rejection.h"
+#include "receiver/iq_balance_monitor.h"
+#include "receiver/trim_search.h"
+#include "tests/support/iq_imbalance.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+
+const std::vector<std::int16_t>& goal() {
+  static const std::vector<std::int16_t> iq =
+      zerbin::test::imbalanced_iq(kRate, 0.5, {{3000.0, 0.3}}, 1.0, 5.0);
+  return iq;
+}
+
+// A capture as the picture leaves it: the first 1024 frames, windowed and
+// transformed.
+void transformed_capture(zerbin::SpectrumArray& re, zerbin::SpectrumArray& im) {
+  for (int k = 0; k < 1024; ++k) {
+    re[k] = goal()[2 * k];
+    im[k] = goal()[2 * k + 1];
+  }
+  zerbin::apply_window(re, im, 1024, zerbin::kWindowHanning);
+  zerbin::fft_forward(re, im, 1024);
+}
+
+void BM_MonitorPerBuffer(benchmark::State& st) {
+  zerbin::ReceiverState state;
+  state.sample_rate = kRate;
+  state.iq_gain = 1.0;
+  auto monitor = std::make_unique<zerbin::IqBalanceMonitor>(state);
+  auto re = std::make_unique<zerbin::SpectrumArray>();
+  auto im = std::make_unique<zerbin::SpectrumArray>();
+  transformed_capture(*re, *im);
+  const std::vector<std::uint8_t> raw = zerbin::test::sample_bytes(goal().data(), 2 * 6000);
+  for (auto _ : st) {
+    monitor->buffer_done(raw.data(), static_cast<std::int32_t>(raw.size()), *re, *im, 1024, true);
+    benchmark::DoNotOptimize(monitor->latest());
+  }
+}
+BENCHMARK(BM_MonitorPerBuffer)->Unit(benchmark::kMicrosecond);
+
+void BM_MeasureImageRejection(benchmark::State& st) {
+  auto re = std::make_unique<zerbin::SpectrumArray>();
+  auto im = std::make_unique<zerbin::SpectrumArray>();
+  auto power = std::make_unique<zerbin::SpectrumArray>();
+  transformed_capture(*re, *im);
+  for (int b = 0; b < 8; ++b) zerbin::add_bin_power(*re, *im, 1024, *power);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(zerbin::measure_image_rejection(*power, 1024, kRate));
+  }
+}
+BENCHMARK(BM_MeasureImageRejection)->Unit(benchmark::kMicrosecond);
+
+void BM_TrimCandidate(benchmark::State& st) {
+  zerbin::TrimEvaluator evaluator(kRate, goal().data(),
+                                  static_cast<std::int32_t>(goal().size() / 2));
+  const zerbin::ImageMeasurement m = evaluator.measure({10000, 0});
+  std::int32_t delay = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(evaluator.image_to_signal({8913, delay}, m.bin));
+    delay = (delay + 1) % 100;
+  }
+}
+BENCHMARK(BM_TrimCandidate)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeTrimSearch(benchmark::State& st) {
+  zerbin::TrimEvaluator evaluator(kRate, goal().data(),
+                                  static_cast<std::int32_t>(goal().size() / 2));
+  std::int32_t candidates = 0;
+  for (auto _ : st) {
+    zerbin::TrimSearch search(evaluator, {10000, 0});
+    candidates = search.run_to_end().evaluations;
+  }
+  st.counters["candidates"] = candidates;
+}
+BENCHMARK(BM_WholeTrimSearch)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+// Noise reduction for the 8000 Hz audio: the prediction of an LMS
+// predictor that looks 1 ms (8 samples) back. Tones and voiced speech are
+// predictable over that distance and pass; noise is not and is mostly
+// left out. The distance matters: noise that the SSB filter has limited to
+// its passband still resembles itself over a few samples, and a predictor
+// looking only one sample back would let much of it through.
+
+#include <cstdint>
+
+#include "dsp/lms_predictor.h"
+
+namespace zerbin {
+
+LmsSettings noise_reduction_settings();
+
+class NoiseReduction {
+ public:
+  NoiseReduction();
+  void reset() { lms_.reset(); }
+  void process(std::int16_t* samples, std::int32_t count);
+
+ private:
+  LmsPredictor lms_;
+};
+
+}  // namespace zerbin

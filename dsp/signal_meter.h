@@ -1,0 +1,47 @@
+#pragma once
+
+// The signal meter: the level of the audio in the passband (after the SSB
+// or CW filter, before any gain) in dBFS, measured over 125 ms windows,
+// with a peak that holds for a while before it falls. S-units follow from
+// a calibration offset the user gives: the level in dBm at the antenna
+// that reads 0 dBFS.
+
+#include <cstdint>
+#include <string>
+
+namespace zerbin {
+
+inline constexpr double kMeterFloorDbfs = -120.0;
+
+class SignalMeter {
+ public:
+  explicit SignalMeter(double rate = 8000.0);
+
+  void reset();
+  void process(const std::int16_t* samples, std::int32_t count);
+
+  double level_dbfs() const { return level_; }
+  double peak_dbfs() const { return peak_; }
+
+ private:
+  void finish_window();
+
+  std::int32_t window_ = 0;      // samples per measurement
+  std::int32_t hold_samples_ = 0;
+  double fall_per_window_ = 0;   // dB the peak falls per window after the hold
+
+  double sum_squares_ = 0;
+  std::int32_t in_window_ = 0;
+  double level_ = kMeterFloorDbfs;
+  double peak_ = kMeterFloorDbfs;
+  std::int32_t held_for_ = 0;
+};
+
+// dBm at the antenna for a level in dBFS.
+inline double meter_dbm(double dbfs, double offset_db) { return dbfs + offset_db; }
+
+// S-units (S9 = -73 dBm, 6 dB per unit): "S0" .. "S9", then "S9+10" and
+// so on in whole dB above S9.
+std::string s_units_text(double dbm);
+
+}  // namespace zerbin

@@ -1,0 +1,73 @@
+#include "receiver/iq_balance_monitor.h"
+
+#include <algorithm>
+
+namespace zerbin {
+
+IqBalanceMonitor::IqBalanceMonitor(const ReceiverState& state) : state_(state) {}
+
+void IqBalanceMonitor::remember_raw(const std::uint8_t* raw, std::int32_t frames) {
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const std::uint8_t* p = raw + 4 * static_cast<std::ptrdiff_t>(f);
+    recent_[2 * recent_next_] = static_cast<std::int16_t>(p[0] | (p[1] << 8));
+    recent_[2 * recent_next_ + 1] = static_cast<std::int16_t>(p[2] | (p[3] << 8));
+    recent_next_ = (recent_next_ + 1) % kBalanceRecentFrames;
+  }
+  recent_count_ = std::min(kBalanceRecentFrames, recent_count_ + frames);
+}
+
+std::vector<std::int16_t> IqBalanceMonitor::recent_frames() const {
+  std::vector<std::int16_t> out;
+  out.reserve(2 * static_cast<std::size_t>(recent_count_));
+  std::int32_t f = (recent_next_ - recent_count_ + kBalanceRecentFrames) % kBalanceRecentFrames;
+  for (std::int32_t n = 0; n < recent_count_; ++n) {
+    out.push_back(recent_[2 * f]);
+    out.push_back(recent_[2 * f + 1]);
+    f = (f + 1) % kBalanceRecentFrames;
+  }
+  return out;
+}
+
+void IqBalanceMonitor::buffer_done(const std::uint8_t* raw, std::int32_t size,
+                                   const SpectrumArray& re, const SpectrumArray& im,
+                                   std::int32_t points, bool transformed) {
+  ++buffers_seen_;
+  remember_raw(raw, size / 4);
+  points = std::min(points, kMaxCapturePoints);
+
+  if (state_.iq_gain != averaged_gain_ || state_.iq_delay != averaged_delay_) {
+    history_count_ = 0;
+    averaged_gain_ = state_.iq_gain;
+    averaged_delay_ = state_.iq_delay;
+  }
+
+  // Without a picture nobody has transformed the capture yet: the same
+  // window and transform on a copy.
+  const SpectrumArray* tr = &re;
+  const SpectrumArray* ti = &im;
+  if (!transformed) {
+    std::copy(re.begin(), re.begin() + points, re_.begin());
+    std::copy(im.begin(), im.begin() + points, im_.begin());
+    apply_window(re_, im_, points, kWindowHanning);
+    fft_forward(re_, im_, points);
+    tr = &re_;
+    ti = &im_;
+  }
+
+  auto& slot = history_[history_next_];
+  for (std::int32_t k = 0; k < points; ++k) {
+    slot[k] = (*tr)[k] * (*tr)[k] + (*ti)[k] * (*ti)[k];
+  }
+  history_next_ = (history_next_ + 1) % kBalanceAverageBuffers;
+  history_count_ = std::min(kBalanceAverageBuffers, history_count_ + 1);
+
+  std::fill(sum_.begin(), sum_.begin() + points, 0.0);
+  for (std::int32_t b = 0; b < history_count_; ++b) {
+    const auto& h = history_[(history_next_ - 1 - b + kBalanceAverageBuffers) %
+                             kBalanceAverageBuffers];
+    for (std::int32_t k = 0; k < points; ++k) sum_[k] += h[k];
+  }
+  latest_ = measure_image_rejection(sum_, points, state_.sample_rate);
+}
+
+}  // namespace zerbin

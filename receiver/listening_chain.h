@@ -1,0 +1,50 @@
+#pragma once
+
+// What the listener switches on for the 8000 Hz audio, and the routines
+// that do it, run in order on every output block after the frame loop:
+// signal meter (on the passband as the filter left it), noise reduction,
+// auto-notch (never in CW), AGC, volume. With everything off the block is
+// not touched at all. Fixed-size state; nothing allocated.
+
+#include <cstdint>
+
+#include "dsp/agc.h"
+#include "dsp/auto_notch.h"
+#include "dsp/noise_reduction.h"
+#include "dsp/signal_meter.h"
+
+namespace zerbin {
+
+struct ListeningSettings {
+  bool agc = false;
+  AgcSpeed agc_speed = AgcSpeed::kSlow;
+  double volume_db = 0.0;  // -40..+20; 0 leaves the samples as they are
+  bool meter = false;
+  bool noise_reduction = false;
+  bool notch = false;  // SSB only
+
+  bool anything_on() const {
+    return agc || volume_db != 0.0 || meter || noise_reduction || notch;
+  }
+};
+
+class ListeningChain {
+ public:
+  // Takes new settings; a routine that is switched on starts afresh.
+  void configure(const ListeningSettings& settings);
+  const ListeningSettings& settings() const { return settings_; }
+
+  void process(std::int16_t* samples, std::int32_t count, bool cw_mode);
+
+  const SignalMeter& meter() const { return meter_; }
+  const Agc& agc() const { return agc_; }
+
+ private:
+  ListeningSettings settings_;
+  SignalMeter meter_;
+  NoiseReduction noise_reduction_;
+  AutoNotch notch_;
+  Agc agc_;
+};
+
+}  // namespace zerbin

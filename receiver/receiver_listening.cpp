@@ -1,0 +1,67 @@
+// What the listener switches on around the signal path: the listening
+// chain on every output block, low-latency playback through a short
+// queue, and the latency worked out for display. With all of it off the
+// two hooks return at once and the output is what it always was.
+
+#include <algorithm>
+
+#include "receiver/receiver.h"
+
+namespace zerbin {
+
+namespace {
+// Low-latency playback buffers: 80 samples (10 ms) each, four in the ring.
+constexpr std::int32_t kLowLatencyBufferBytes = 160;
+}  // namespace
+
+void Receiver::finish_output_block() {
+  listening.process(out_samples.data(), out_count, state.cw_mode);
+  if (low_latency_) playback_fifo.push(out_samples.data(), out_count);
+  if (latency_measured_) {
+    latency.block_arrived(AudioIn1_.DelayFrames(), state.sample_rate);
+    last_block_samples_ = out_count;
+  }
+}
+
+bool Receiver::fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size) {
+  if (latency_measured_) {
+    // The buffer starts with the block's first sample, or with the queue's
+    // oldest.
+    const std::int32_t ahead = low_latency_ ? playback_fifo.level() : last_block_samples_;
+    latency.buffer_filled(ahead, AudioOut1_.DelayFrames(), AudioOut1_.FrameRate);
+  }
+  if (!low_latency_) return false;
+  const std::int32_t count = std::clamp<std::int32_t>(Size / 2, 0, kOutputBlockSize);
+  playback_fifo.pull(fifo_out_.data(), count);
+  for (std::int32_t j = 0; j < count; ++j) {
+    const auto u = static_cast<std::uint16_t>(fifo_out_[j]);
+    Buffer[2 * j] = static_cast<std::uint8_t>(u & 0xFF);
+    Buffer[2 * j + 1] = static_cast<std::uint8_t>(u >> 8);
+  }
+  // Beyond the block, silence; a trailing odd byte is left as it was.
+  std::fill(Buffer + 2 * count, Buffer + 2 * (Size / 2), std::uint8_t{0});
+  return true;
+}
+
+void Receiver::set_low_latency(bool on) {
+  if (on == low_latency_) return;
+  low_latency_ = on;
+  playback_fifo.reset();
+  latency.reset();
+  if (on) {
+    normal_playback_bytes_ = AudioOut1_.BufferSize;
+    AudioOut1_.BufferSize = kLowLatencyBufferBytes;
+  } else {
+    AudioOut1_.BufferSize = normal_playback_bytes_;
+  }
+  // The playback starts again with the new buffers (not from inside its
+  // own handler: this runs from a control).
+  if (startup_complete_) AudioOut1_.Start();
+}
+
+void Receiver::set_latency_measured(bool on) {
+  if (on && !latency_measured_) latency.reset();
+  latency_measured_ = on;
+}
+
+}  // namespace zerbin

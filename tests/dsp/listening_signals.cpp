@@ -1,0 +1,140 @@
+#include "tests/dsp/listening_signals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "dsp/dspfil.h"
+#include "dsp/fft.h"
+
+namespace zerbin::test {
+
+namespace {
+constexpr int kPoints = 1024;
+constexpr double kToneHalfWidthHz = 4 * 7.8125;  // a Hann window's main lobe and a margin
+}  // namespace
+
+std::vector<double> sine(double freq, double amplitude, std::size_t count, double phase) {
+  std::vector<double> x(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    x[n] = amplitude * std::sin(2 * std::numbers::pi * freq * static_cast<double>(n) / kAudioRate + phase);
+  }
+  return x;
+}
+
+std::vector<double> white_noise(double rms, std::size_t count, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> dist(0.0, rms);
+  std::vector<double> x(count);
+  for (double& v : x) v = dist(gen);
+  return x;
+}
+
+std::vector<double> speech_like(double rms, std::size_t count, unsigned seed) {
+  // Band-limited noise through a 300..2700 Hz FIR, with more weight low
+  // (a voice's spectrum falls above about 500 Hz): the sum of the band and
+  // of its lower part.
+  static FilterArray band, low, band_line, low_line;
+  design_bandpass(101, 8000, 300, 2700, 0, 0, band);
+  design_bandpass(101, 8000, 300, 900, 0, 0, low);
+  band_line.fill(0.0);
+  low_line.fill(0.0);
+  const std::vector<double> noise = white_noise(1000.0, count, seed);
+  std::vector<double> x(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    const double t = static_cast<double>(n) / kAudioRate;
+    // Syllables: 4 per second, each rising and falling, never quite silent.
+    const double envelope = 0.15 + 0.85 * std::pow(std::sin(std::numbers::pi * 4.0 * t), 2);
+    x[n] = envelope * (fir_step(band, band_line, 101, noise[n]) +
+                       fir_step(low, low_line, 101, noise[n]));
+  }
+  double sum = 0;
+  for (double v : x) sum += v * v;
+  const double scale = rms / std::sqrt(sum / static_cast<double>(count));
+  for (double& v : x) v *= scale;
+  return x;
+}
+
+std::vector<double> add(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> x(a.size());
+  for (std::size_t n = 0; n < a.size(); ++n) x[n] = a[n] + b[n];
+  return x;
+}
+
+std::vector<std::int16_t> to_samples(const std::vector<double>& x) {
+  std::vector<std::int16_t> s(x.size());
+  for (std::size_t n = 0; n < x.size(); ++n) {
+    s[n] = static_cast<std::int16_t>(std::clamp(std::nearbyint(x[n]), -32768.0, 32767.0));
+  }
+  return s;
+}
+
+std::vector<double> from_samples(const std::vector<std::int16_t>& x) {
+  return std::vector<double>(x.begin(), x.end());
+}
+
+std::vector<double> slice(const std::vector<double>& x, double from_s, double to_s) {
+  const auto a = static_cast<std::ptrdiff_t>(from_s * kAudioRate);
+  const auto b = static_cast<std::ptrdiff_t>(std::min<double>(to_s * kAudioRate, x.size()));
+  return std::vector<double>(x.begin() + a, x.begin() + b);
+}
+
+std::vector<double> power_spectrum(const std::vector<double>& x) {
+  static SpectrumArray re, im;
+  std::vector<double> sum(kPoints / 2 + 1, 0.0);
+  int windows = 0;
+  for (std::size_t start = 0; start + kPoints <= x.size(); start += kPoints / 2) {
+    for (int k = 0; k < kPoints; ++k) {
+      const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * k / kPoints);
+      re[k] = x[start + k] * w;
+      im[k] = 0.0;
+    }
+    fft_forward(re, im, kPoints);
+    for (int k = 0; k <= kPoints / 2; ++k) sum[k] += re[k] * re[k] + im[k] * im[k];
+    ++windows;
+  }
+  for (double& v : sum) v /= std::max(windows, 1);
+  return sum;
+}
+
+double band_power(const std::vector<double>& spectrum, double lo, double hi, double skip_hz,
+                  double gap_hz) {
+  double sum = 0;
+  for (std::size_t k = 0; k < spectrum.size(); ++k) {
+    const double f = static_cast<double>(k) * bin_hz();
+    if (f < lo || f > hi) continue;
+    if (skip_hz > 0 && std::abs(f - skip_hz) <= gap_hz) continue;
+    sum += spectrum[k];
+  }
+  return sum;
+}
+
+double ToneAndNoise::snr_db() const { return db(tone / noise); }
+
+ToneAndNoise tone_and_noise(const std::vector<double>& x, double tone_hz) {
+  const std::vector<double> s = power_spectrum(x);
+  int band_bins = 0, noise_bins = 0, tone_bins = 0;
+  double noise_sum = 0, tone_sum = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const double f = static_cast<double>(k) * bin_hz();
+    const bool in_tone = std::abs(f - tone_hz) <= kToneHalfWidthHz;
+    if (in_tone) {
+      tone_sum += s[k];
+      ++tone_bins;
+    }
+    if (f < 300 || f > 2700) continue;
+    ++band_bins;
+    if (!in_tone) {
+      noise_sum += s[k];
+      ++noise_bins;
+    }
+  }
+  const double density = noise_sum / noise_bins;
+  // The tone's bins also hold noise: take it out of the tone's share.
+  return {tone_sum - density * tone_bins, density * band_bins};
+}
+
+double db(double power_ratio) { return 10.0 * std::log10(power_ratio); }
+
+}  // namespace zerbin::test

@@ -1,0 +1,45 @@
+#pragma once
+
+// Synthetic audio at 8000 Hz for the listening routines' tests, and
+// measurements by spectrum: tones, white noise, a speech-like signal
+// (noise shaped like a voice's spectrum, switched on and off at a syllable
+// rate), and the power of a tone and of the noise in a band.
+
+#include <cstdint>
+#include <vector>
+
+namespace zerbin::test {
+
+inline constexpr double kAudioRate = 8000.0;
+
+std::vector<double> sine(double freq, double amplitude, std::size_t count, double phase = 0.0);
+std::vector<double> white_noise(double rms, std::size_t count, unsigned seed);
+// Voice-like noise in 300..2700 Hz with a 4 Hz syllable envelope; rms over
+// the whole signal as given.
+std::vector<double> speech_like(double rms, std::size_t count, unsigned seed);
+
+std::vector<double> add(const std::vector<double>& a, const std::vector<double>& b);
+std::vector<std::int16_t> to_samples(const std::vector<double>& x);
+std::vector<double> from_samples(const std::vector<std::int16_t>& x);
+std::vector<double> slice(const std::vector<double>& x, double from_s, double to_s);
+
+// Averaged power spectrum (1024-point Hann windows, half overlapping):
+// power per bin of 7.8125 Hz, bins 0..512.
+std::vector<double> power_spectrum(const std::vector<double>& x);
+inline double bin_hz() { return kAudioRate / 1024.0; }
+
+// Sum of the spectrum's bins in lo..hi Hz, leaving out `gap_hz` either
+// side of `skip_hz` (none when skip_hz is 0).
+double band_power(const std::vector<double>& spectrum, double lo, double hi,
+                  double skip_hz = 0.0, double gap_hz = 0.0);
+
+struct ToneAndNoise {
+  double tone;   // power of the tone (its bins)
+  double noise;  // noise power in 300..2700 Hz, the tone's bins filled in from their neighbours
+  double snr_db() const;
+};
+ToneAndNoise tone_and_noise(const std::vector<double>& x, double tone_hz);
+
+double db(double power_ratio);
+
+}  // namespace zerbin::test

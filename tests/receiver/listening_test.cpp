@@ -1,0 +1,252 @@
+// The listening extras in the receiver: the chain's hook after the frame
+// loop, the output with everything off, low-latency playback through the
+// queue (with its drift correction) and the latency worked out for display.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "receiver/playback_fifo.h"
+#include "receiver/playback_latency.h"
+#include "receiver_rig.h"
+
+namespace zerbin::test {
+namespace {
+
+std::vector<std::int16_t> played(Receiver& rx, std::int32_t size) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size), 0xAA);
+  rx.AudioOut1FillBuffer(buffer.data(), size);
+  std::vector<std::int16_t> samples;
+  for (std::int32_t j = 0; j + 1 < size; j += 2) {
+    samples.push_back(static_cast<std::int16_t>(buffer[j] | (buffer[j + 1] << 8)));
+  }
+  return samples;
+}
+
+class ListeningReceiverTest : public TempFolderTest {
+ protected:
+  void start(Rig& rig) {
+    write_file("zerbin.ini", ini_text(default_settings()));
+    ASSERT_NO_THROW(rig.rx.initsys());
+    rig.audio_out.BufferSize = 2000;  // as the window sets it
+  }
+  // One 125 ms buffer at 32000 Hz: a strong tone in the passband.
+  std::vector<std::uint8_t> buffer(int index) {
+    return frame_bytes(tone_frames(4000, 1234.0 + index, 32000, 9000));
+  }
+  Rig a, b;
+};
+
+ListeningSettings everything_on() {
+  ListeningSettings s;
+  s.agc = true;
+  s.agc_speed = AgcSpeed::kFast;
+  s.volume_db = 7;
+  s.meter = true;
+  s.noise_reduction = true;
+  s.notch = true;
+  return s;
+}
+
+TEST_F(ListeningReceiverTest, SwitchedOnAndOffAgainTheOutputIsUntouched) {
+  start(a);
+  start(b);
+  b.rx.listening.configure(everything_on());
+  b.rx.set_latency_measured(true);
+  b.rx.set_low_latency(true);
+  b.rx.listening.configure(ListeningSettings{});
+  b.rx.set_latency_measured(false);
+  b.rx.set_low_latency(false);
+  EXPECT_EQ(b.audio_out.BufferSize, 2000);
+  for (int k = 0; k < 12; ++k) {
+    if (k == 4) {
+      a.rx.select_usb();
+      b.rx.select_usb();
+    }
+    if (k == 8) {
+      a.rx.select_cw();
+      b.rx.select_cw();
+    }
+    std::vector<std::uint8_t> in_a = buffer(k), in_b = buffer(k);
+    feed(a.rx, in_a);
+    feed(b.rx, in_b);
+    ASSERT_EQ(a.rx.out_samples, b.rx.out_samples) << "buffer " << k;
+    ASSERT_EQ(played(a.rx, 2000), played(b.rx, 2000)) << "buffer " << k;
+  }
+}
+
+TEST_F(ListeningReceiverTest, TheChainActsOnTheBlockAfterTheFrameLoop) {
+  start(a);
+  start(b);
+  ListeningSettings louder;
+  louder.volume_db = 20.0 * std::log10(2.0);  // x2
+  b.rx.listening.configure(louder);
+  std::vector<std::uint8_t> in_a = buffer(0), in_b = buffer(0);
+  feed(a.rx, in_a);
+  feed(b.rx, in_b);
+  ASSERT_EQ(a.rx.out_count, b.rx.out_count);
+  int differing = 0;
+  for (int j = 0; j < a.rx.out_count; ++j) {
+    const int doubled = std::clamp(2 * a.rx.out_samples[j], -32768, 32767);
+    ASSERT_EQ(b.rx.out_samples[j], doubled) << j;
+    differing += b.rx.out_samples[j] != a.rx.out_samples[j];
+  }
+  EXPECT_GT(differing, 900);
+  // Samples beyond the block are not the chain's.
+  EXPECT_EQ(a.rx.out_samples[1000], b.rx.out_samples[1000]);
+}
+
+TEST_F(ListeningReceiverTest, TheNotchStaysOutOfCw) {
+  start(a);
+  start(b);
+  a.rx.select_cw();
+  b.rx.select_cw();
+  ListeningSettings notch;
+  notch.notch = true;
+  b.rx.listening.configure(notch);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<std::uint8_t> in_a = buffer(k), in_b = buffer(k);
+    feed(a.rx, in_a);
+    feed(b.rx, in_b);
+    ASSERT_EQ(a.rx.out_samples, b.rx.out_samples);
+  }
+}
+
+TEST_F(ListeningReceiverTest, MeterReadsThePassbandBeforeTheVolume) {
+  start(a);
+  ListeningSettings s;
+  s.meter = true;
+  s.volume_db = -40;
+  a.rx.listening.configure(s);
+  std::vector<std::uint8_t> in = buffer(0);
+  for (int k = 0; k < 3; ++k) feed(a.rx, in);
+  // The block's own level, before the volume took 40 dB off.
+  double sum = 0;
+  Rig c;
+  start(c);
+  for (int k = 0; k < 3; ++k) feed(c.rx, in);
+  for (int j = 0; j < c.rx.out_count; ++j) sum += double(c.rx.out_samples[j]) * c.rx.out_samples[j];
+  const double expected = 10 * std::log10(2 * sum / c.rx.out_count / (32768.0 * 32768.0));
+  EXPECT_NEAR(a.rx.listening.meter().level_dbfs(), expected, 0.1);
+}
+
+TEST_F(ListeningReceiverTest, LowLatencyRestartsPlaybackWithShortBuffersAndPlaysTheQueue) {
+  start(a);
+  const int starts_before = a.audio_out.starts;
+  a.rx.set_low_latency(true);
+  EXPECT_EQ(a.audio_out.starts, starts_before + 1);
+  EXPECT_EQ(a.audio_out.BufferSize, 160);
+  std::vector<std::uint8_t> in = buffer(0);
+  feed(a.rx, in);
+  const std::vector<std::int16_t> block(a.rx.out_samples.begin(), a.rx.out_samples.begin() + 1000);
+  std::vector<std::int16_t> heard;
+  for (int k = 0; k < 20; ++k) {
+    const std::vector<std::int16_t> part = played(a.rx, 160);
+    heard.insert(heard.end(), part.begin(), part.end());
+  }
+  // The queue's target of silence, then the block in order.
+  const std::int32_t target = a.rx.playback_fifo.target();
+  ASSERT_EQ(heard.size(), 1600u);
+  EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + target, [](auto s) { return s == 0; }));
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), heard.begin() + target));
+  a.rx.set_low_latency(false);
+  EXPECT_EQ(a.audio_out.BufferSize, 2000);
+}
+
+// ---- The queue on its own --------------------------------------------------
+
+struct DriftCase {
+  const char* name;
+  double output_speed;  // output clock against the input clock
+};
+
+class FifoDrift : public ::testing::TestWithParam<DriftCase> {};
+
+// Blocks of 1000 every 125 ms of the input clock, buffers of 80 every
+// 10 ms of the output clock, for ten simulated minutes. The output is a
+// ramp of the input's sample numbers: only single samples may be left out
+// or repeated, and the queue must never run dry.
+TEST_P(FifoDrift, KeepsNearTheTargetBySingleSamples) {
+  const DriftCase c = GetParam();
+  PlaybackFifo fifo(320);
+  std::vector<std::int16_t> block(1000), out(80);
+  std::int64_t pushed = 0;
+  std::int64_t next_expected = -1;
+  int worst_jump = 0;
+  std::int32_t lowest = 1 << 30, highest = 0;
+  double t_in = 0, t_out = 0.005;
+  const double minutes = 10;
+  std::int64_t blocks = 0;
+  while (t_in < minutes * 60) {
+    if (t_in <= t_out) {
+      for (auto& s : block) s = static_cast<std::int16_t>(1 + (pushed++ % 30000));
+      if (blocks++ > 16) lowest = std::min(lowest, fifo.level());
+      fifo.push(block.data(), 1000);
+      highest = std::max(highest, fifo.level());
+      t_in += 0.125;
+    } else {
+      fifo.pull(out.data(), 80);
+      for (std::int16_t s : out) {
+        if (s == 0) continue;  // the silence before the first block
+        if (next_expected >= 0) {
+          const int step = (s - next_expected + 30000) % 30000;  // 0 = as expected
+          worst_jump = std::max(worst_jump, step == 29999 ? 1 : step);  // 29999: a repeat
+        }
+        next_expected = s % 30000 + 1;
+      }
+      t_out += 0.010 / c.output_speed;
+    }
+  }
+  const double drift_samples = std::abs(c.output_speed - 1.0) * 8000 * minutes * 60;
+  std::printf("measured: queue %s: level %d..%d, %lld dropped, %lld repeated (drift %.0f samples)\n",
+              c.name, lowest, highest, static_cast<long long>(fifo.dropped()),
+              static_cast<long long>(fifo.repeated()), drift_samples);
+  EXPECT_EQ(fifo.ran_dry(), 0);
+  EXPECT_LE(worst_jump, 1);
+  EXPECT_GT(lowest, 0);
+  EXPECT_LT(highest, 320 + 1000 + 400);
+  EXPECT_NEAR(static_cast<double>(fifo.dropped() + fifo.repeated()), drift_samples,
+              drift_samples * 0.2 + 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FifoDrift,
+                         ::testing::Values(DriftCase{"same_clocks", 1.0},
+                                           DriftCase{"output_fast_0.1pct", 1.001},
+                                           DriftCase{"output_slow_0.1pct", 0.999},
+                                           DriftCase{"output_fast_50ppm", 1.00005}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           std::replace(n.begin(), n.end(), '.', '_');
+                           return n;
+                         });
+
+TEST(PlaybackFifo, RunsDryWithSilenceAndStartsAgainWithTheTarget) {
+  PlaybackFifo fifo(100);
+  std::vector<std::int16_t> block(50, 7), out(200, -1);
+  fifo.push(block.data(), 50);
+  fifo.pull(out.data(), 200);
+  EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 100, [](auto s) { return s == 0; }));
+  EXPECT_TRUE(std::all_of(out.begin() + 100, out.begin() + 150, [](auto s) { return s == 7; }));
+  EXPECT_TRUE(std::all_of(out.begin() + 150, out.end(), [](auto s) { return s == 0; }));
+  EXPECT_EQ(fifo.ran_dry(), 1);
+  fifo.push(block.data(), 50);
+  EXPECT_EQ(fifo.level(), 150);
+}
+
+TEST(PlaybackLatency, AddsTheTimeSinceTheBlockAndEveryDelay) {
+  using namespace std::chrono_literals;
+  PlaybackLatency latency;
+  const auto t0 = PlaybackLatency::clock::time_point{} + 100s;
+  EXPECT_LT(latency.buffer_filled(1000, 0, 8000, t0), 0);  // no block yet
+  latency.block_arrived(480, 48000, t0);                    // 10 ms in the input device
+  // 30 ms later; 1000 samples (125 ms) ahead in the block; 320 frames
+  // (40 ms) in the output device.
+  EXPECT_NEAR(latency.buffer_filled(1000, 320, 8000, t0 + 30ms), 0.205, 1e-9);
+  EXPECT_NEAR(latency.seconds(), 0.205, 1e-9);
+}
+
+}  // namespace
+}  // namespace zerbin::test

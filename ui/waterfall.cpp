@@ -1,0 +1,60 @@
+#include "ui/waterfall.h"
+
+#include <QPainter>
+
+#include "ui/markers.h"
+#include "ui/waterfall_line.h"
+
+namespace zerbin {
+
+Waterfall::Waterfall(const ReceiverState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Waterfall::resizeEvent(QResizeEvent*) {
+  // A new width starts a new history; the height only scales the picture.
+  if (lines_.width() == width()) return;
+  lines_ = QImage(std::max(1, width()), kWaterfallLines, QImage::Format_RGB32);
+  lines_.fill(inferno_map()[0]);
+  newest_ = 0;
+}
+
+void Waterfall::add_line(const SpectrumArray& re, const SpectrumArray& im, std::int32_t N) {
+  if (lines_.isNull()) return;
+  newest_ = (newest_ + kWaterfallLines - 1) % kWaterfallLines;
+  waterfall_line(re, im, N, reinterpret_cast<std::uint32_t*>(lines_.scanLine(newest_)),
+                 lines_.width(), inferno_map());
+  update();
+}
+
+QImage Waterfall::history() const {
+  QImage out(lines_.size(), lines_.format());
+  for (int y = 0; y < lines_.height(); ++y) {
+    std::copy_n(lines_.constScanLine((newest_ + y) % kWaterfallLines), lines_.bytesPerLine(),
+                out.scanLine(y));
+  }
+  return out;
+}
+
+void Waterfall::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const double row_height = static_cast<double>(height()) / kWaterfallLines;
+  // The ring in two pieces: newest_ .. end, then 0 .. newest_ - 1.
+  const int first = kWaterfallLines - newest_;
+  painter.drawImage(QRectF(0, 0, width(), first * row_height), lines_,
+                    QRectF(0, newest_, lines_.width(), first));
+  if (newest_ > 0) {
+    painter.drawImage(QRectF(0, first * row_height, width(), newest_ * row_height), lines_,
+                      QRectF(0, 0, lines_.width(), newest_));
+  }
+  if (state_.sample_rate <= 0) return;
+  const MarkerColumns x = marker_columns(state_, width());
+  painter.setPen(QPen(QColor(255, 0, 0), 1));
+  painter.drawLine(x.x_lo, 0, x.x_lo, height());
+  painter.drawLine(x.x_hi, 0, x.x_hi, height());
+  painter.setPen(QPen(QColor(0, 0, 255), 1, Qt::DashDotLine));
+  painter.drawLine(x.x_t, 0, x.x_t, height());
+}
+
+}  // namespace zerbin
