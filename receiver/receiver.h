@@ -129,6 +129,8 @@ class Receiver {
   void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
                              std::int32_t& captured);
   void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
+
+ public:
   // What the listener switched on (all off at start).
   ListeningChain listening;
   PlaybackFifo playback_fifo;
