@@ -131,12 +131,12 @@ struct TrimSearch::Impl {
     if (!evaluator.usable() || result.before.status == ImageStatus::kNoSignal) co_return;
 
     const std::int32_t bin = result.before.bin;
-    TrimPositions best = start;
-    double f_best = zerbin::image_to_signal(evaluator.power_with(start), kTrimPoints, bin);
     auto try_at = [&](TrimPositions p) {
       ++result.evaluations;
       return evaluator.image_to_signal(p, bin);
     };
+    TrimPositions best = start;
+    double f_best = try_at(start);
 
     for (int round = 0; round < kRounds; ++round) {
       for (int axis = 0; axis < 2; ++axis) {
@@ -154,17 +154,24 @@ struct TrimSearch::Impl {
           const double vertex = parabola_minimum(coordinate(lo, axis), f_lo, x, f_best,
                                                  coordinate(hi, axis), f_hi);
           const bool bracketed = !std::isnan(vertex);
+          // The best of the points tried, and of the vertex when there is one.
           TrimPositions next = best;
           double f_next = f_best;
-          if (f_lo < f_next) next = lo, f_next = f_lo;
-          if (f_hi < f_next) next = hi, f_next = f_hi;
+          auto keep_if_better = [&](TrimPositions p, double f) {
+            if (f < f_next) {
+              next = p;
+              f_next = f;
+            }
+          };
+          keep_if_better(lo, f_lo);
+          keep_if_better(hi, f_hi);
           if (bracketed) {
             TrimPositions v = best;
             coordinate(v, axis) = clamp_axis(static_cast<std::int32_t>(std::lround(vertex)), axis);
             if (!(v == best) && !(v == lo) && !(v == hi)) {
               const double f_v = try_at(v);
               co_yield 0;
-              if (f_v < f_next) next = v, f_next = f_v;
+              keep_if_better(v, f_v);
             }
           }
           best = next;

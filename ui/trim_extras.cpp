@@ -98,9 +98,11 @@ void TrimExtras::set_enabled(bool on) {
   // buffers.
   form_.receiver().capture_tap = on ? &monitor_ : nullptr;
   if (!on) {
+    // A search under way is dropped; nothing has moved yet.
     search_timer_->stop();
     search_.reset();
     evaluator_.reset();
+    trim_button_->setEnabled(true);
   }
   follow_panel();
 }

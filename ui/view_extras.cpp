@@ -23,7 +23,6 @@ namespace zerbin {
 
 namespace {
 
-
 struct ExtraInfo {
   const char* key;
   const char* caption;

@@ -25,7 +25,6 @@ void right_click(QWidget* widget) {
 
 TEST_F(WindowTest, RightClickOnThePictureShowsNothingWhileTheMenuIsEmpty) {
   open_window(settings_text().c_str());
-  form->spectrumMenu().menu()->clear();  // the extras' own items taken out
   form->show();
   form->spectrumMenu().menu()->clear();  // the window's own features add to it
   right_click(form->spektrum_);

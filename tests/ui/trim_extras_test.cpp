@@ -168,6 +168,22 @@ TEST_F(TrimExtrasTest, WithoutASignalTheButtonSaysSoAndMovesNothing) {
   EXPECT_EQ(form->dellb->text(), "dellb");  // delbarChange never ran
 }
 
+TEST_F(TrimExtrasTest, SwitchingOffDuringASearchDropsItAndMovesNothing) {
+  open_window(settings_text().c_str());
+  switch_on();
+  form->trimmingClick();
+  play(goal);
+  extras().start_trim();
+  ASSERT_TRUE(extras().searching());
+  extras().toggle()->setChecked(false);
+  EXPECT_FALSE(extras().searching());
+  test::run_for(100);
+  EXPECT_EQ(form->kfbar_->Position(), 10000);
+  EXPECT_EQ(form->delbar_->Position(), 0);
+  extras().toggle()->setChecked(true);
+  EXPECT_TRUE(extras().trim_button()->isEnabled());
+}
+
 TEST_F(TrimExtrasTest, TheSwitchIsRememberedPerUser) {
   open_window(settings_text().c_str());
   switch_on();
