@@ -123,25 +123,23 @@ class Receiver {
   // rejection measurement); none by default.
   CaptureTap* capture_tap = nullptr;
 
- private:
-  // The two ways through a buffer's frames; `captured` counts the frames
-  // copied into the spectrum capture so far.
-  void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
-                             std::int32_t& captured);
-  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
   // What the listener switched on (all off at start).
   ListeningChain listening;
   PlaybackFifo playback_fifo;
   PlaybackLatency latency;
 
  private:
+  // The two ways through a buffer's frames; `captured` counts the frames
+  // copied into the spectrum capture so far.
+  void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
+                             std::int32_t& captured);
+  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
   // After the frame loop: the listening chain on the block, and the block
   // into the low-latency queue.
   void finish_output_block();
   // Fills a playback buffer from the low-latency queue (true), or leaves
   // it to the usual copy of the block (false).
   bool fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size);
-
 
   ReceiverWindow& window_;
   TAudioIn& AudioIn1_;

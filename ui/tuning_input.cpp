@@ -30,7 +30,6 @@ constexpr int kCtrlFactor = 100;
 constexpr int kStepsPerKilohertz = 100;
 // A CW click this many picture columns beside a clear peak takes the peak.
 constexpr double kPeakSearchColumns = 3.0;
-constexpr std::int32_t kSpectrumPoints = 1024;
 
 // The text as a number, with "." or the locale's separator; nothing else
 // may follow. Not finite counts as not a number.

@@ -23,7 +23,6 @@ namespace zerbin {
 
 namespace {
 
-constexpr std::int32_t kSpectrumPoints = 1024;
 
 struct ExtraInfo {
   const char* key;

@@ -477,6 +477,8 @@ TEST_F(DemodCliTest, AFloatRecordingBeyondFullScaleSaturates) {
   ASSERT_EQ(demod({"--mode", "usb", "clipped.wav", "ref.wav"}).exit_code, 0);
   EXPECT_EQ(read_file("out.wav"), read_file("ref.wav"));
   EXPECT_NE(read_file("out.wav"), "");
+}
+
 // ---------------------------------------------------------------------------
 // Listening options
 
