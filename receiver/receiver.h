@@ -135,6 +135,11 @@ class Receiver {
   PlaybackLatency latency;
 
  private:
+  // The two ways through a buffer's frames; `captured` counts the frames
+  // copied into the spectrum capture so far.
+  void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
+                             std::int32_t& captured);
+  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
   // After the frame loop: the listening chain on the block, and the block
   // into the low-latency queue.
   void finish_output_block();
