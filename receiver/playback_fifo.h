@@ -23,7 +23,7 @@ class PlaybackFifo {
   static constexpr std::int32_t kTargetStep = 80;    // 10 ms
   static constexpr std::int32_t kMaxTarget = 800;    // 100 ms
 
-  explicit PlaybackFifo(std::int32_t target = 320);
+  explicit PlaybackFifo(std::int32_t target = 480);
 
   // Empty and waiting for the first block, with the target as first set;
   // the counters start at 0.

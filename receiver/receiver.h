@@ -147,12 +147,6 @@ class Receiver {
   // it to the usual copy of the block (false).
   bool fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size);
 
-  // The two ways through a buffer's frames; `captured` counts the frames
-  // copied into the spectrum capture so far.
-  void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
-                             std::int32_t& captured);
-  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
-
   ReceiverWindow& window_;
   TAudioIn& AudioIn1_;
   TAudioOut& AudioOut1_;
