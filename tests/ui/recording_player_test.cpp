@@ -95,6 +95,8 @@ TEST_F(WindowExtrasTest, IqRecordingFromTheMenuKeepsEveryFrameAsItArrived) {
   record_iq->trigger();
   ASSERT_TRUE(recording.iq().is_open());
   run_until([&] { return recording.iq().frames_written() >= 48000 + 6000; }, 4000);
+  // The indicator follows on its own timer.
+  run_until([&] { return recording.indicator()->text().contains("REC I/Q 00:01"); }, 4000);
   EXPECT_TRUE(recording.indicator()->isVisible());
   EXPECT_TRUE(recording.indicator()->text().startsWith(QStringLiteral("\u25CF REC I/Q 00:01")))
       << recording.indicator()->text().toStdString();
@@ -144,6 +146,7 @@ TEST_F(WindowExtrasTest, AudioRecordingFromTheMenuHoldsWhatIsPlayed) {
   ASSERT_EQ(recording.start_audio(), "");
   EXPECT_TRUE(find_action(recording.menu(), "Record audio")->isChecked());
   run_until([&] { return recording.audio().frames_written() >= 12000; }, 4000);
+  run_until([&] { return recording.indicator()->text().contains("REC audio 00:01"); }, 4000);
   EXPECT_TRUE(recording.indicator()->text().contains("REC audio 00:01"));
   recording.stop_audio();
 

@@ -54,7 +54,11 @@ TEST(RecordingScreenshot, IndicatorShowsWhatIsRecordedAndForHowLong) {
 
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 2300) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  // The indicator counts the frames written, refreshed by its own timer:
+  // wait for two seconds of recording however slowly the machine runs.
+  while (clock.elapsed() < 15000 && !recording.indicator()->text().contains("REC I/Q 00:02")) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
 
   EXPECT_TRUE(recording.indicator()->isVisible());
   EXPECT_TRUE(recording.indicator()->text().contains("REC I/Q 00:02"))
