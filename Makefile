@@ -30,11 +30,13 @@ define build_targets
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(1)
 endef
 
-# One line per test; a failing test's output in full.
+# One line per test; a failing test's output in full. A failing test runs
+# once more before it counts: the sound-server tests depend on a shared
+# server's timing (one failure in a hundred runs here).
 test: configure
 	$(call build_targets,all)
 	@echo "== testing"
-	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure | grep --line-buffered -v '^ *Start *[0-9]*: '
+	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure --repeat until-pass:2 | grep --line-buffered -v '^ *Start *[0-9]*: '
 
 run: display configure
 	$(call build_targets,zerbin)
