@@ -49,7 +49,13 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   audio_extras_ = new AudioExtras(*this);
 }
 
-TForm1::~TForm1() = default;
+// The input and view extras watch the window's controls through event
+// filters, and the controls send events while Qt destroys them: the extras
+// go first, while the window is still whole.
+TForm1::~TForm1() {
+  delete view_extras_;
+  delete tuning_input_;
+}
 
 void TForm1::FormCreate() {
   try {
