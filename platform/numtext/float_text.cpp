@@ -43,27 +43,37 @@ double c_locale_strtod(const std::string& text, bool& overflow) {
   return value;
 }
 
+// The digits as a number (their magnitude; the sign is apart).
+double magnitude_of(const DecimalDigits& number, bool& overflow) {
+  const std::string text =
+      "0." + number.digits + "e" + std::to_string(number.exponent + 1);
+  return c_locale_strtod(text, overflow);
+}
+
 // Whether the digits, as a number, are finite: rounding to 15 digits can
 // carry a value near the largest double past it (1.7976931348623157E308
 // becomes 1.79769313486232E308, which no longer reads as a number).
 bool reads_back_finite(const DecimalDigits& number) {
   if (number.digits.empty()) return true;
-  const std::string text =
-      "0." + number.digits + "e" + std::to_string(number.exponent + 1);
   bool overflow = false;
-  c_locale_strtod(text, overflow);
+  magnitude_of(number, overflow);
   return !overflow;
 }
 
-// The value's digits at 15 significant digits, or at more (up to the 17
-// that always read back exactly) where 15 would not read back as a number.
+bool reads_back_as(const DecimalDigits& number, double value) {
+  bool overflow = false;
+  return magnitude_of(number, overflow) == std::fabs(value);
+}
+
+// The value's digits at 15 significant digits or, where 15 would not read
+// back as a number, the fewest (16 or 17) that read back as this very
+// value: its text then stays the same from one save to the next.
 DecimalDigits digits_that_read_back(double value) {
-  DecimalDigits number = decimal_digits(value, kSignificant);
-  for (int significant = kSignificant + 1; !reads_back_finite(number) && significant <= 17;
-       ++significant) {
-    number = decimal_digits(value, significant);
-  }
-  return number;
+  const DecimalDigits fifteen = decimal_digits(value, kSignificant);
+  if (reads_back_finite(fifteen)) return fifteen;
+  const DecimalDigits sixteen = decimal_digits(value, kSignificant + 1);
+  if (reads_back_as(sixteen, value)) return sixteen;
+  return decimal_digits(value, 17);
 }
 
 }  // namespace

@@ -47,14 +47,17 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{1e308, "1E308"}));
 
 // Every finite value written reads back as a finite value (the gain is
-// written to the settings file and read at the next start).
-TEST(FloatText, FiniteValuesNearTheLargestReadBack) {
+// written to the settings file and read at the next start), and the next
+// save writes the same text again: the file does not drift from save to
+// save.
+TEST(FloatText, FiniteValuesNearTheLargestReadBackAndKeepTheirText) {
   double v = std::numeric_limits<double>::max();
   for (int k = 0; k < 2000; ++k, v = std::nextafter(v, 0.0)) {
     const std::string text = FloatToStr(v, ",");
     double back = 0;
     ASSERT_NO_THROW(back = StrToFloat(text, ",")) << text;
-    EXPECT_TRUE(std::isfinite(back)) << text;
+    ASSERT_TRUE(std::isfinite(back)) << text;
+    EXPECT_EQ(FloatToStr(back, ","), text) << test::shortest(v);
   }
 }
 
