@@ -32,11 +32,12 @@ endef
 
 # One line per test; a failing test's output in full. A failing test runs
 # once more before it counts: the sound-server tests depend on a shared
-# server's timing (one failure in a hundred runs here).
+# server's timing (one failure in a hundred runs here). Tests run side by
+# side; those that share the sound server or an X display take turns.
 test: configure
 	$(call build_targets,all)
 	@echo "== testing"
-	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure --repeat until-pass:2 | grep --line-buffered -v '^ *Start *[0-9]*: '
+	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2 | grep --line-buffered -v '^ *Start *[0-9]*: '
 
 run: display configure
 	$(call build_targets,zerbin)
@@ -68,7 +69,7 @@ SANITIZER_ENV = \
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DZERBIN_BENCHMARKS=OFF >/dev/null
 	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The libFuzzer targets of fuzz/, built with clang in their own folder and
 # run one after the other for FUZZ_SECONDS each (FUZZ_TARGETS: a few only).

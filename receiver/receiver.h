@@ -133,6 +133,10 @@ class Receiver {
   ListeningChain listening;
   PlaybackFifo playback_fifo;
   PlaybackLatency latency;
+  // Normal playback plays the latest block: a block that a newer one
+  // replaced before a playback buffer took it is never heard (the two
+  // sound clocks met). Counted while the latency is measured.
+  std::int64_t blocks_not_played() const { return blocks_not_played_; }
 
  private:
   // The two ways through a buffer's frames; `captured` counts the frames
@@ -156,6 +160,7 @@ class Receiver {
   std::int32_t normal_playback_bytes_ = 0;
   std::int32_t last_block_samples_ = 0;
   std::int64_t last_block_played_ = 0;  // latency.blocks() at the last playback buffer
+  std::int64_t blocks_not_played_ = 0;
   std::array<std::int16_t, kOutputBlockSize> fifo_out_{};
   bool frame_by_frame_ = false;
   SimdLevel simd_level_ = simd_level_best();

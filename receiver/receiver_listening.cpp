@@ -12,6 +12,10 @@ namespace zerbin {
 namespace {
 // Low-latency playback buffers: 80 samples (10 ms) each, four in the ring.
 constexpr std::int32_t kLowLatencyBufferBytes = 160;
+// The input device wakes the program four times a block: a sound server
+// hands a recording on in pieces of that size, so a block's frames come
+// in 31 ms after they were recorded instead of up to a block later.
+constexpr int kLowLatencyInputWakeUps = 4;
 }  // namespace
 
 void Receiver::finish_output_block() {
@@ -28,8 +32,12 @@ bool Receiver::fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size) {
     // The buffer starts with the block's first sample, or with the queue's
     // oldest.
     const std::int32_t ahead = low_latency_ ? playback_fifo.level() : last_block_samples_;
-    const bool repeat = !low_latency_ && latency.blocks() == last_block_played_;
-    last_block_played_ = latency.blocks();
+    const std::int64_t newest = latency.blocks();
+    const bool repeat = !low_latency_ && newest == last_block_played_;
+    if (!low_latency_ && newest > last_block_played_ + 1) {
+      blocks_not_played_ += newest - last_block_played_ - 1;
+    }
+    last_block_played_ = newest;
     latency.buffer_filled(ahead, AudioOut1_.DelayFrames(), AudioOut1_.FrameRate,
                           PlaybackLatency::clock::now(), repeat);
   }
@@ -58,7 +66,9 @@ void Receiver::set_low_latency(bool on) {
     AudioOut1_.BufferSize = normal_playback_bytes_;
   }
   // The playback starts again with the new buffers (not from inside its
-  // own handler: this runs from a control).
+  // own handler: this runs from a control); a running recording with its
+  // new wake-ups.
+  AudioIn1_.SetWakeUpsPerBuffer(on ? kLowLatencyInputWakeUps : 1);
   if (startup_complete_) AudioOut1_.Start();
 }
 

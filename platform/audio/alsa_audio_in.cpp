@@ -16,6 +16,7 @@ bool AlsaAudioIn::Start() {
   device_ = Device.empty() ? alsa_device_name(WaveDevice) : Device;
   std::string problem;
   format_ = stream_format(*this, problem);
+  format_.wake_ups_per_buffer = wake_ups_per_buffer_;
   if (!problem.empty()) {
     report_audio_problem("cannot open sound input \"" + device_ + "\": " + problem);
     return false;
@@ -54,6 +55,13 @@ std::int64_t AlsaAudioIn::DelayFrames() {
   snd_pcm_sframes_t delay = 0;
   if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
   return std::max<std::int64_t>(delay, 0) + filled_;
+}
+
+void AlsaAudioIn::SetWakeUpsPerBuffer(int count) {
+  count = std::max(count, 1);
+  if (count == wake_ups_per_buffer_) return;
+  wake_ups_per_buffer_ = count;
+  if (Running()) Start();
 }
 
 void AlsaAudioIn::resume() {

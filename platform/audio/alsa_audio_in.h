@@ -38,6 +38,7 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
 
   // ALSA's delay of the capture plus the frames of the buffer being filled.
   std::int64_t DelayFrames() override;
+  void SetWakeUpsPerBuffer(int count) override;
 
   // The ALSA device name to open ("default", "pulse", "hw:CARD=X,DEV=0",
   // ...); when empty, the one WaveDevice stands for. Takes effect at the
@@ -59,6 +60,7 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   AlsaPcm pcm_;
   BufferRing ring_;
   StreamFormat format_;
+  int wake_ups_per_buffer_ = 1;
   std::string device_;
   int current_ = 0;
   std::int32_t filled_ = 0;  // frames in the current buffer

@@ -67,12 +67,14 @@ std::string AlsaPcm::open(const std::string& device, snd_pcm_stream_t stream,
   if ((err = snd_pcm_hw_params_set_rate(pcm_, hw, format.rate, 0)) < 0)
     return fail(std::to_string(format.rate) + " Hz", err);
 
-  snd_pcm_uframes_t period = format.frames_per_buffer;
+  const int wake_ups = std::max(format.wake_ups_per_buffer, 1);
+  snd_pcm_uframes_t period = format.frames_per_buffer / wake_ups;
   int dir = 0;
   if ((err = snd_pcm_hw_params_set_period_size_near(pcm_, hw, &period, &dir)) < 0)
-    return fail("periods of " + std::to_string(format.frames_per_buffer) + " frames", err);
-  // At least two periods: one the device works on, one we work on.
-  snd_pcm_uframes_t buffer = period * std::max(format.buffers, 2);
+    return fail("periods of " + std::to_string(format.frames_per_buffer / wake_ups) + " frames",
+                err);
+  // At least two buffers: one the device works on, one we work on.
+  snd_pcm_uframes_t buffer = period * wake_ups * std::max(format.buffers, 2);
   if ((err = snd_pcm_hw_params_set_buffer_size_near(pcm_, hw, &buffer)) < 0)
     return fail("a buffer of " + std::to_string(buffer) + " frames", err);
   if ((err = snd_pcm_hw_params(pcm_, hw)) < 0) return fail("its hardware settings", err);

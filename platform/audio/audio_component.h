@@ -43,6 +43,13 @@ class TAudioIn : public TAudioComponent {
  public:
   // Raised once for every recorded buffer, in order, with the full size.
   TBufferEvent OnBufferFilled;
+
+  // How often a device wakes the program per buffer (1 at start). More
+  // wake-ups hand each frame over sooner where a sound server passes the
+  // signal on in pieces of the program's wake-up size; the buffers stay
+  // as they are. A running device starts again with the new count; inputs
+  // that are not devices ignore it.
+  virtual void SetWakeUpsPerBuffer(int count) { (void)count; }
 };
 
 class TAudioOut : public TAudioComponent {

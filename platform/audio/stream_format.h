@@ -18,6 +18,7 @@ struct StreamFormat {
   std::int32_t rate = 0;
   std::int32_t frames_per_buffer = 0;
   int buffers = 0;
+  int wake_ups_per_buffer = 1;  // device periods per buffer
 };
 
 // The format of the stream the settings describe, and in `problem` why

@@ -108,7 +108,11 @@ std::pair<std::size_t, std::size_t> longest_tone_run(const std::vector<Captured>
   return {best_start, best_len};
 }
 
-TEST_F(SoundServerTest, InputDeliversWholeBuffersInRingOrderWithILeftAndQRightIntact) {
+// The device woken once a buffer, and four times (set while it runs, so
+// that it starts again): the buffers are the same either way.
+class SoundServerInputTest : public SoundServerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SoundServerInputTest, InputDeliversWholeBuffersInRingOrderWithILeftAndQRightIntact) {
   const std::string feed = file("iq.wav");
   const int seconds = 5;
   test::write_wav(feed, kInRate, 2,
@@ -125,6 +129,8 @@ TEST_F(SoundServerTest, InputDeliversWholeBuffersInRingOrderWithILeftAndQRightIn
     return true;
   };
   ASSERT_TRUE(in.Start());
+  in.SetWakeUpsPerBuffer(GetParam());
+  ASSERT_TRUE(in.Running());
   feeder_.start("paplay", {"-d", "rx", QString::fromStdString(feed)});
   ASSERT_TRUE(run_until([&] { return longest_tone_run(got).second >= 6; }, 6000))
       << got.size() << " buffers, none or too few with the tone";
@@ -155,6 +161,9 @@ TEST_F(SoundServerTest, InputDeliversWholeBuffersInRingOrderWithILeftAndQRightIn
   EXPECT_LT(test::tone_break(i, kIFreq, kInRate), 0.01 * kIAmp);
   EXPECT_LT(test::tone_break(q, kQFreq, kInRate), 0.01 * kQAmp);
 }
+
+INSTANTIATE_TEST_SUITE_P(WakeUps, SoundServerInputTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return "PerBuffer" + std::to_string(info.param); });
 
 TEST_F(SoundServerTest, InputStopsAndClosesTheDeviceWhenNoBufferIsLeft) {
   AlsaAudioIn in;

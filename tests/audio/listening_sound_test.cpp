@@ -184,22 +184,30 @@ class ListeningSoundTest : public ::testing::Test {
     return value;
   }
 
+  // Bursts until three are measured. In normal playback a burst during
+  // which a block went unplayed (the output took the next one instead) is
+  // not counted: its onset was never heard, so nothing was shown for it.
   void measure_latency(bool low_latency) {
     start_receiver(low_latency);
     run(3.0);  // the streams settle
     std::vector<double> errors, measured;
-    for (int burst = 0; burst < 3; ++burst) {
+    for (int burst = 0; burst < 8 && measured.size() < 3; ++burst) {
+      const std::int64_t unplayed_before = rx_.blocks_not_played();
       const double in_at = start_burst(0.3);
       run(1.5);
       const double out_at = onset_after(in_at);
       ASSERT_GT(out_at, 0) << "burst " << burst << " never heard";
       const double latency = out_at - in_at;
       const double shown = shown_at(out_at);
-      std::printf("measured: %s playback, burst %d: %.3f s end to end, %.3f s shown\n",
-                  low_latency ? "low-latency" : "normal", burst, latency, shown);
+      const std::int64_t unplayed = rx_.blocks_not_played() - unplayed_before;
+      std::printf("measured: %s playback, burst %d: %.3f s end to end, %.3f s shown%s\n",
+                  low_latency ? "low-latency" : "normal", burst, latency, shown,
+                  unplayed > 0 ? " (a block went unplayed: not counted)" : "");
+      if (unplayed > 0) continue;
       measured.push_back(latency);
       errors.push_back(shown - latency);
     }
+    ASSERT_EQ(measured.size(), 3u) << "the output kept passing over blocks";
     // The median of the three: one burst may meet a stall of this busy
     // test process.
     std::sort(errors.begin(), errors.end());
@@ -233,14 +241,15 @@ TEST_F(ListeningSoundTest, ShownLatencyMatchesTheMeasuredOneInNormalPlayback) {
   EXPECT_GE(last_median_, 0.45);  // the input block and four playback buffers
 }
 
-// The queue takes out most of the 0.5 s of playback buffers. (The goal
-// is 0.25 s; a machine busy with other work makes the queue grow, so the
-// test allows for more and the note gives what was measured.)
+// The queue takes out most of the 0.5 s of playback buffers, and the
+// input's shorter wake-ups most of the sound server's wait for a whole
+// block. (The goal is 0.25 s, met on an idle machine; a machine busy with
+// other work makes the queue grow, so the test allows a little more.)
 TEST_F(ListeningSoundTest, LowLatencyPlaybackIsShortAndShownRight) {
   ASSERT_EQ(player_.problem(), "");
   ASSERT_EQ(recorder_.problem(), "");
   measure_latency(true);
-  EXPECT_LE(last_median_, 0.35);
+  EXPECT_LE(last_median_, 0.30);
 }
 
 // ZERBIN_GAP_TEST_SECONDS lengthens it (600 for the long run).

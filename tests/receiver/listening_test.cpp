@@ -136,9 +136,12 @@ TEST_F(ListeningReceiverTest, MeterReadsThePassbandBeforeTheVolume) {
 TEST_F(ListeningReceiverTest, LowLatencyRestartsPlaybackWithShortBuffersAndPlaysTheQueue) {
   start(a);
   const int starts_before = a.audio_out.starts;
+  const std::int32_t block_bytes = a.audio_in.BufferSize;
   a.rx.set_low_latency(true);
   EXPECT_EQ(a.audio_out.starts, starts_before + 1);
   EXPECT_EQ(a.audio_out.BufferSize, 160);
+  EXPECT_EQ(a.audio_in.wake_ups, 4);  // the input hands its frames on sooner
+  EXPECT_EQ(a.audio_in.BufferSize, block_bytes);  // in the same blocks
   std::vector<std::uint8_t> in = buffer(0);
   feed(a.rx, in);
   const std::vector<std::int16_t> block(a.rx.out_samples.begin(), a.rx.out_samples.begin() + 1000);
@@ -154,6 +157,7 @@ TEST_F(ListeningReceiverTest, LowLatencyRestartsPlaybackWithShortBuffersAndPlays
   EXPECT_TRUE(std::equal(block.begin(), block.end(), heard.begin() + target));
   a.rx.set_low_latency(false);
   EXPECT_EQ(a.audio_out.BufferSize, 2000);
+  EXPECT_EQ(a.audio_in.wake_ups, 1);
 }
 
 // ---- The queue on its own --------------------------------------------------

@@ -54,6 +54,8 @@ class RecordingAudioIn : public TAudioIn {
   std::int32_t started_rate = 0;
   std::int32_t started_buffer_size = 0;
   std::function<void()> on_start;
+  void SetWakeUpsPerBuffer(int count) override { wake_ups = count; }
+  int wake_ups = 1;
 };
 
 // An output component that, as the sound-card component does, asks for all
