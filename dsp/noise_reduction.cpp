@@ -4,7 +4,7 @@
 
 namespace zerbin {
 
-LmsSettings noise_reduction_settings() { return {64, 4, 0.02, 1e-5}; }
+LmsSettings noise_reduction_settings() { return {64, 4, 0.05, 1e-5}; }
 
 NoiseReduction::NoiseReduction() : lms_(noise_reduction_settings()) {}
 

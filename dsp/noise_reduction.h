@@ -1,11 +1,15 @@
 #pragma once
 
 // Noise reduction for the 8000 Hz audio: the prediction of an LMS
-// predictor that looks 1 ms (8 samples) back. Tones and voiced speech are
+// predictor that looks 0.5 ms (4 samples) back. Tones and voiced speech are
 // predictable over that distance and pass; noise is not and is mostly
 // left out. The distance matters: noise that the SSB filter has limited to
 // its passband still resembles itself over a few samples, and a predictor
-// looking only one sample back would let much of it through.
+// looking only one sample back would let much of it through. The step
+// size is a balance: a slower predictor takes out more noise but cannot
+// follow a voice's upper harmonics as the pitch glides, and the voice
+// goes dull (0.02 took 5 dB off the harmonics above 1200 Hz; 0.05 takes
+// under 3 dB and still gains 8 dB or more on a tone in noise).
 
 #include <cstdint>
 

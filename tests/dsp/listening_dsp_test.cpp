@@ -340,6 +340,33 @@ INSTANTIATE_TEST_SUITE_P(Table, NoiseReductionTable,
                                            NoiseCase{"passband_snr10_1000Hz", 1000, 10, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Voiced speech on its own: the predictor passes what it can predict, and
+// vowels are predictable over a few pitch periods, so the voice keeps its
+// level (within 1 dB in its band) and its spectrum's shape (within 3 dB
+// in each 300 Hz band where it has power: a predictor too slow for the
+// upper harmonics of a gliding pitch makes the voice dull).
+TEST(NoiseReduction, KeepsVoicedSpeech) {
+  const std::size_t n = 6 * 8000;
+  const std::vector<double> speech = test::voiced_speech_like(amplitude_of(-20), n, 11);
+  std::vector<std::int16_t> s = test::to_samples(speech);
+  NoiseReduction nr;
+  nr.process(s.data(), static_cast<std::int32_t>(s.size()));
+  const auto in = test::power_spectrum(test::slice(speech, 1, 6));
+  const auto out = test::power_spectrum(test::slice(test::from_samples(s), 1, 6));
+  const double change = test::db(test::band_power(out, 300, 2700) / test::band_power(in, 300, 2700));
+  double worst_band = 0;
+  for (double lo = 300; lo < 2700; lo += 300) {
+    const double p_in = test::band_power(in, lo, lo + 300);
+    if (p_in < 0.01 * test::band_power(in, 300, 2700)) continue;
+    const double d = test::db(test::band_power(out, lo, lo + 300) / p_in);
+    if (std::abs(d) > std::abs(worst_band)) worst_band = d;
+  }
+  std::printf("measured: NR on vowels: %+.2f dB in 300..2700 Hz, worst 300 Hz band %+.2f dB\n", change,
+              worst_band);
+  EXPECT_LT(std::abs(change), 1.0);
+  EXPECT_LT(std::abs(worst_band), 3.0);
+}
+
 TEST(NoiseReduction, SilenceStaysSilent) {
   std::vector<std::int16_t> s(8000, 0);
   NoiseReduction nr;
@@ -353,6 +380,7 @@ struct NotchCase {
   const char* name;
   double carrier_hz;
   unsigned seed;
+  bool voiced = false;  // vowels with harmonics, or shaped noise
 };
 
 class AutoNotchTable : public ::testing::TestWithParam<NotchCase> {};
@@ -361,7 +389,8 @@ TEST_P(AutoNotchTable, CarrierDown30dBWithinHalfASecondSpeechWithin1dB) {
   const NotchCase c = GetParam();
   const std::size_t n = 6 * 8000;
   const double speech_rms = amplitude_of(-30) / std::sqrt(2.0);
-  const std::vector<double> speech = test::speech_like(speech_rms, n, c.seed);
+  const std::vector<double> speech = c.voiced ? test::voiced_speech_like(speech_rms, n, c.seed)
+                                              : test::speech_like(speech_rms, n, c.seed);
   // 20 dB above the speech-like signal's power.
   const double carrier_amp = speech_rms * std::sqrt(2.0) * 10.0;
   const std::vector<double> carrier = test::sine(c.carrier_hz, carrier_amp, n);
@@ -390,7 +419,10 @@ TEST_P(AutoNotchTable, CarrierDown30dBWithinHalfASecondSpeechWithin1dB) {
 INSTANTIATE_TEST_SUITE_P(Table, AutoNotchTable,
                          ::testing::Values(NotchCase{"carrier_1500Hz", 1500, 3},
                                            NotchCase{"carrier_800Hz", 800, 4},
-                                           NotchCase{"carrier_2400Hz", 2400, 5}),
+                                           NotchCase{"carrier_2400Hz", 2400, 5},
+                                           NotchCase{"carrier_1500Hz_vowels", 1500, 6, true},
+                                           NotchCase{"carrier_700Hz_vowels", 700, 7, true},
+                                           NotchCase{"carrier_2100Hz_vowels", 2100, 8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/dsp/listening_signals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -48,6 +49,43 @@ std::vector<double> speech_like(double rms, std::size_t count, unsigned seed) {
     const double envelope = 0.15 + 0.85 * std::pow(std::sin(std::numbers::pi * 4.0 * t), 2);
     x[n] = envelope * (fir_step(band, band_line, 101, noise[n]) +
                        fir_step(low, low_line, 101, noise[n]));
+  }
+  double sum = 0;
+  for (double v : x) sum += v * v;
+  const double scale = rms / std::sqrt(sum / static_cast<double>(count));
+  for (double& v : x) v *= scale;
+  return x;
+}
+
+std::vector<double> voiced_speech_like(double rms, std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  constexpr std::size_t kSyllable = 2000;  // 250 ms
+  constexpr int kMaxHarmonics = 27;         // 27 x 100 Hz = 2700 Hz
+  std::vector<double> x(count, 0.0);
+  std::array<double, kMaxHarmonics + 1> phase{};
+  for (std::size_t start = 0; start < count; start += kSyllable) {
+    const double f0_start = 100.0 + 120.0 * uniform(random);
+    const double glide = 0.85 + 0.3 * uniform(random);  // f0 at the end / at the start
+    const double f1 = 300.0 + 600.0 * uniform(random);
+    const double f2 = 900.0 + 1500.0 * uniform(random);
+    const std::size_t end = std::min(count, start + kSyllable);
+    for (std::size_t n = start; n < end; ++n) {
+      const double u = static_cast<double>(n - start) / kSyllable;
+      const double f0 = f0_start * (1.0 + (glide - 1.0) * u);
+      // Rising and falling, a short pause between syllables.
+      const double envelope = std::pow(std::sin(std::numbers::pi * u), 2);
+      double v = 0.0;
+      for (int h = 1; h <= kMaxHarmonics; ++h) {
+        const double f = h * f0;
+        phase[h] = std::fmod(phase[h] + 2.0 * std::numbers::pi * f / kAudioRate, 2.0 * std::numbers::pi);
+        if (f < 300.0 || f > 2700.0) continue;
+        const double r1 = (f - f1) / 120.0, r2 = (f - f2) / 180.0;
+        const double weight = 1.0 / (1.0 + r1 * r1) + 0.5 / (1.0 + r2 * r2) + 0.02;
+        v += weight * std::sin(phase[h]);
+      }
+      x[n] = envelope * v;
+    }
   }
   double sum = 0;
   for (double v : x) sum += v * v;

@@ -17,6 +17,11 @@ std::vector<double> white_noise(double rms, std::size_t count, unsigned seed);
 // Voice-like noise in 300..2700 Hz with a 4 Hz syllable envelope; rms over
 // the whole signal as given.
 std::vector<double> speech_like(double rms, std::size_t count, unsigned seed);
+// Voiced speech: 4 syllables a second, each a vowel whose pitch (100 to
+// 220 Hz) glides by up to 15 % as in spoken intonation, its harmonics up
+// to 2700 Hz shaped by two formants chosen afresh per syllable. Steady
+// for a few pitch periods, never for long: what an auto-notch must leave.
+std::vector<double> voiced_speech_like(double rms, std::size_t count, unsigned seed);
 
 std::vector<double> add(const std::vector<double>& a, const std::vector<double>& b);
 std::vector<std::int16_t> to_samples(const std::vector<double>& x);
