@@ -12,13 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <numbers>
 #include <vector>
 
@@ -28,6 +25,7 @@
 #include "receiver/headless_window.h"
 #include "receiver/receiver.h"
 #include "tests/support/test_signals.h"
+#include "tests/support/work_folder.h"
 
 namespace zerbin {
 namespace {
@@ -70,16 +68,9 @@ class TestStream {
 class ListeningSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    std::ofstream("zerbin.ini", std::ios::binary)
-        << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-           "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+    ASSERT_TRUE(folder_.valid());
     origin_ = Clock::now();
   }
-  void TearDown() override { QDir::setCurrent(previous_); }
-
   void start_receiver(bool low_latency) {
     out_.BufferSize = 2000;
     out_.FrameRate = 8000;
@@ -216,8 +207,7 @@ class ListeningSoundTest : public ::testing::Test {
     last_median_ = measured[1];
   }
 
-  QTemporaryDir dir_;
-  QString previous_;
+  test::WorkFolder folder_;
   Clock::time_point origin_;
   TestStream player_{"pulse:DEVICE=rx", SND_PCM_STREAM_PLAYBACK, 2, kIqRate};
   TestStream recorder_{"pulse:DEVICE=tx.monitor", SND_PCM_STREAM_CAPTURE, 1, kAudioRate};

@@ -10,13 +10,9 @@
 // where the window manager put the window.
 
 #include <QApplication>
-#include <QDir>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "dsp/spectrum.h"
@@ -24,6 +20,7 @@
 #include "platform/audio/wav_file_audio_out.h"
 #include "platform/toolkit/image_control.h"
 #include "tests/support/test_signals.h"
+#include "tests/support/work_folder.h"
 #include "ui/tform1.h"
 #include "ui/tuning_map.h"
 
@@ -34,14 +31,8 @@ constexpr double kCarrierHz = 3000.0;  // the demo's "CQ CQ TEST"
 constexpr int kPoints = 1024;
 
 TEST(ClickTuningEndToEnd, OneClickOnTheCwSignalMakesItHeardAtThePassbandCentre) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(dir.path());
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
-  std::ofstream("zerbin.ini", std::ios::binary)
-      << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-         "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+  test::WorkFolder dir;
+  ASSERT_TRUE(dir.valid());
   ASSERT_EQ(QProcess::execute(ZERBIN_IQGEN,
                               {"--demo", "--seconds", "12", "--rate", "48000", "demo.wav"}),
             0);
@@ -79,7 +70,6 @@ TEST(ClickTuningEndToEnd, OneClickOnTheCwSignalMakesItHeardAtThePassbandCentre) 
   const std::vector<double> after(played.samples.end() - 20000, played.samples.end());
   EXPECT_GT(test::rms(after), 100.0);
   EXPECT_NEAR(test::dominant_frequency(after, 8000.0, 2.0), 750.0, 20.0);
-  QDir::setCurrent(previous);
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -23,6 +21,7 @@
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/sigmf_meta.h"
 #include "tests/support/test_signals.h"
+#include "tests/support/work_folder.h"
 #include "ui/device_menu.h"
 #include "ui/recording_control.h"
 #include "ui/recording_names.h"
@@ -46,13 +45,7 @@ class DevicesEndToEnd : public ::testing::Test {
   static void SetUpTestSuite() { qputenv("XDG_CONFIG_HOME", ZERBIN_ALSA_CONFIG_HOME); }
 
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    std::ofstream("zerbin.ini", std::ios::binary)
-        << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-           "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+    ASSERT_TRUE(dir_.valid());
   }
   void TearDown() override {
     for (QProcess* p : processes_) {
@@ -62,7 +55,6 @@ class DevicesEndToEnd : public ::testing::Test {
       }
       delete p;
     }
-    QDir::setCurrent(previous_);
   }
 
   QProcess* process() {
@@ -72,7 +64,7 @@ class DevicesEndToEnd : public ::testing::Test {
 
   // Plays an I/Q recording made by zerbin-iqgen into a null sink.
   void play_into(const QString& sink, const QStringList& iqgen_args) {
-    const QString file = dir_.filePath(sink + ".wav");
+    const QString file = dir_.file(sink + ".wav");
     ASSERT_EQ(QProcess::execute(ZERBIN_IQGEN,
                                 QStringList{"--rate", "48000", "--seconds", "15"} + iqgen_args +
                                     QStringList{file}),
@@ -85,7 +77,7 @@ class DevicesEndToEnd : public ::testing::Test {
   // Records a source as raw 16-bit frames into a file of the test folder.
   QProcess* record(const QString& source, const QString& name, int rate, int channels) {
     QProcess* recorder = process();
-    recorder->setStandardOutputFile(dir_.filePath(name));
+    recorder->setStandardOutputFile(dir_.file(name));
     recorder->start("parec", {"-d", source, "--raw", "--format=s16le",
                               QString("--rate=%1").arg(rate),
                               QString("--channels=%1").arg(channels), "--latency-msec=20"});
@@ -99,13 +91,12 @@ class DevicesEndToEnd : public ::testing::Test {
   }
 
   std::vector<double> mono(const QString& name) {
-    const std::string bytes = file_bytes(dir_.filePath(name));
+    const std::string bytes = file_bytes(dir_.file(name));
     return test::channel(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                          static_cast<std::int32_t>(bytes.size()), 1, 0);
   }
 
-  QTemporaryDir dir_;
-  QString previous_;
+  test::WorkFolder dir_;
   std::vector<QProcess*> processes_;
 };
 
@@ -131,7 +122,7 @@ TEST_F(DevicesEndToEnd, ProgramRecordsAndPlaysOnTheDevicesNamedOnItsCommandLine)
   QProcess* chosen = record("tx2.monitor", "tx2.raw", 8000, 1);
   QProcess* other = record("tx.monitor", "tx.raw", 8000, 1);
   ASSERT_TRUE(test::run_until(
-      [&] { return QFileInfo(dir_.filePath("tx2.raw")).size() >= 3 * 16000; }, 15000));
+      [&] { return QFileInfo(dir_.file("tx2.raw")).size() >= 3 * 16000; }, 15000));
   stop(chosen);
   stop(other);
   const std::vector<double> heard = last_seconds(mono("tx2.raw"), 1.2);
@@ -171,7 +162,7 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
       },
       15000));
   const std::int64_t underruns_before = out->Underruns();
-  const qint64 switched_at = QFileInfo(dir_.filePath("out.raw")).size() / 2;
+  const qint64 switched_at = QFileInfo(dir_.file("out.raw")).size() / 2;
 
   emit devices.menu()->aboutToShow();  // the list as the user opens it
   QAction* rx2 = device_action(devices.menu(), "rx2", 0);
@@ -181,7 +172,7 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
 
   // Long enough for the new input to come through the same latency.
   ASSERT_TRUE(test::run_until(
-      [&] { return QFileInfo(dir_.filePath("out.raw")).size() / 2 >= switched_at + 5 * 8000; },
+      [&] { return QFileInfo(dir_.file("out.raw")).size() / 2 >= switched_at + 5 * 8000; },
       15000));
   stop(recorder);
   EXPECT_EQ(out->Underruns(), underruns_before);
@@ -240,7 +231,7 @@ TEST_F(DevicesEndToEnd, IqRecordingFromTheWindowIsByteIdenticalToTheServersSigna
   TForm1 form(std::move(in_owned), std::make_unique<AlsaAudioOut>(),
               [](const std::string& text) { ADD_FAILURE() << text; });
   RecordingControl recording(form);
-  set_recording_folder(dir_.filePath("recordings"));
+  set_recording_folder(dir_.file("recordings"));
   QProcess* reference = record("rx.monitor", "reference.raw", 48000, 2);
   test::run_for(700);
 
@@ -253,14 +244,14 @@ TEST_F(DevicesEndToEnd, IqRecordingFromTheWindowIsByteIdenticalToTheServersSigna
   stop(reference);
   EXPECT_EQ(in->Overruns(), 0);
 
-  const QStringList files = QDir(dir_.filePath("recordings")).entryList({"*_iq.wav"});
+  const QStringList files = QDir(dir_.file("recordings")).entryList({"*_iq.wav"});
   ASSERT_EQ(files.size(), 1);
-  const QString path = dir_.filePath("recordings/" + files.first());
+  const QString path = dir_.file("recordings/" + files.first());
   const std::string wav = file_bytes(path);
   const std::int64_t offset = wav_data_offset(path.toStdString());
   ASSERT_GT(offset, 0);
   const std::string recorded = wav.substr(offset);
-  const std::string delivered = file_bytes(dir_.filePath("reference.raw"));
+  const std::string delivered = file_bytes(dir_.file("reference.raw"));
   ASSERT_GE(recorded.size(), 2u * 48000 * 4);
   // Where the recording began within the reference: its first 256 bytes
   // of noise occur there once.
@@ -284,7 +275,7 @@ TEST_F(DevicesEndToEnd, ProgramRecordingIqKilledMidWayLeavesAFileToItsLastWholeB
   zerbin->setProcessChannelMode(QProcess::ForwardedChannels);
   zerbin->start(ZERBIN_PROGRAM, {"--record-iq", "iq.wav"});
   ASSERT_TRUE(zerbin->waitForStarted(3000));
-  const QString path = dir_.filePath("iq.wav");
+  const QString path = dir_.file("iq.wav");
   ASSERT_TRUE(test::run_until([&] { return QFileInfo(path).size() > 5 * 24000; }, 15000));
   ::kill(static_cast<pid_t>(zerbin->processId()), SIGKILL);
   zerbin->waitForFinished(3000);
@@ -304,7 +295,7 @@ TEST_F(DevicesEndToEnd, ProgramRecordingIqKilledMidWayLeavesAFileToItsLastWholeB
       << "the last buffer holds the signal";
 
   SigmfRecording meta;
-  ASSERT_EQ(read_sigmf_meta(dir_.filePath("iq.sigmf-meta").toStdString(), meta), "");
+  ASSERT_EQ(read_sigmf_meta(dir_.file("iq.sigmf-meta").toStdString(), meta), "");
   EXPECT_EQ(meta.sample_rate, 48000);
   EXPECT_EQ(meta.frequency_hz, 7074000.0);
 }

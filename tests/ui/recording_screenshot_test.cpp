@@ -8,11 +8,8 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
-#include <QSettings>
 #include <QTest>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/audio/wav_file_audio_in.h"
@@ -21,21 +18,15 @@
 #include "ui/player_control.h"
 #include "ui/recording_control.h"
 #include "ui/recording_names.h"
+#include "tests/support/work_folder.h"
 #include "ui/tform1.h"
 
 namespace zerbin {
 namespace {
 
 TEST(RecordingScreenshot, IndicatorShowsWhatIsRecordedAndForHowLong) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zerbin-rec-shot";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString((folder / "config").string()));
-  std::ofstream("zerbin.ini", std::ios::binary)
-      << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-         "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+  test::WorkFolder folder;
+  ASSERT_TRUE(folder.valid());
   const std::string generate =
       std::string(ZERBIN_IQGEN) + " --demo --seconds 5 --rate 48000 demo.wav >/dev/null";
   ASSERT_EQ(std::system(generate.c_str()), 0);
@@ -46,7 +37,7 @@ TEST(RecordingScreenshot, IndicatorShowsWhatIsRecordedAndForHowLong) {
               [](const std::string& text) { ADD_FAILURE() << text; });
   RecordingControl recording(form);
   PlayerControl player(form, *file);
-  set_recording_folder(QString::fromStdString((folder / "recordings").string()));
+  set_recording_folder(folder.file("recordings"));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   ASSERT_EQ(recording.start_iq(), "");

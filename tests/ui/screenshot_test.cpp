@@ -12,12 +12,9 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSettings>
 #include <QTest>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -26,6 +23,7 @@
 #include "platform/toolkit/image_control.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/whole_pixel_scaling.h"
+#include "tests/support/work_folder.h"
 #include "ui/tform1.h"
 #include "ui/view_extras.h"
 #include "ui/waterfall.h"
@@ -74,26 +72,9 @@ const ScreenCase kScreens[] = {
     {96, 62, QSize(862, 246), {25, 49, 74, 98, 123, 148, 172, 197, 221}, 490, 533, 485},
 };
 
-// A folder of its own for the run, removed afterwards.
-struct WorkFolder {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-      ("zerbin-shot-" + std::to_string(QCoreApplication::applicationPid()));
-  WorkFolder() {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    std::filesystem::current_path(path);
-  }
-  ~WorkFolder() {
-    std::filesystem::current_path(path.parent_path());
-    std::filesystem::remove_all(path);
-  }
-};
-
 TEST(Screenshot, WindowOpensAtItsSizeAndShowsTheSpectrum) {
-  const WorkFolder folder;
-  std::ofstream("zerbin.ini", std::ios::binary)
-      << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-         "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+  test::WorkFolder folder;
+  ASSERT_TRUE(folder.valid());
   const std::string generate =
       std::string(ZERBIN_IQGEN) + " --demo --seconds 3 --rate 48000 demo.wav";
   ASSERT_EQ(std::system(generate.c_str()), 0);
@@ -187,16 +168,8 @@ TEST(Screenshot, WindowOpensAtItsSizeAndShowsTheSpectrum) {
 // The same window with every view extra on, tuned by a click on the CW
 // signal: the picture for the README's second screenshot.
 TEST(Screenshot, WindowWithTheViewExtras) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / "zerbin-shot-extras";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString((folder / "config").string()));
-  std::ofstream("zerbin.ini", std::ios::binary)
-      << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-         "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+  test::WorkFolder folder;
+  ASSERT_TRUE(folder.valid());
   const std::string generate =
       std::string(ZERBIN_IQGEN) + " --demo --seconds 8 --rate 48000 demo.wav";
   ASSERT_EQ(std::system(generate.c_str()), 0);

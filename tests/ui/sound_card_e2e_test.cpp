@@ -5,13 +5,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -20,6 +17,7 @@
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/toolkit/track_bar.h"
 #include "tests/support/test_signals.h"
+#include "tests/support/work_folder.h"
 #include "ui/tform1.h"
 #include "ui/trim_extras.h"
 
@@ -31,12 +29,7 @@ constexpr double kOutRate = 8000.0;
 class SoundCardEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    previous_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    std::ofstream("zerbin.ini", std::ios::binary)
-        << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-           "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+    ASSERT_TRUE(dir_.valid());
   }
   void TearDown() override {
     for (QProcess* p : {&feeder_, &recorder_}) {
@@ -45,13 +38,12 @@ class SoundCardEndToEnd : public ::testing::Test {
         p->waitForFinished(2000);
       }
     }
-    QDir::setCurrent(previous_);
   }
 
   // Plays a complex tone at `offset` Hz from the band's centre into rx;
   // `imbalance` are zerbin-iqgen's options for an imperfect sound card.
   void play_iq_tone(int offset, const QStringList& imbalance = {}) {
-    const QString tone = dir_.filePath("tone.wav");
+    const QString tone = dir_.file("tone.wav");
     ASSERT_EQ(QProcess::execute(ZERBIN_IQGEN, QStringList{"--rate", "48000", "--seconds", "12",
                                                           "--tone", QString("%1:0.3").arg(offset),
                                                           tone} +
@@ -62,7 +54,7 @@ class SoundCardEndToEnd : public ::testing::Test {
   }
 
   void start_recording(const QString& name) {
-    recorder_.setStandardOutputFile(dir_.filePath(name));
+    recorder_.setStandardOutputFile(dir_.file(name));
     recorder_.start("parec", {"-d", "tx.monitor", "--raw", "--format=s16le", "--rate=8000",
                               "--channels=1", "--latency-msec=20"});
     ASSERT_TRUE(recorder_.waitForStarted(3000));
@@ -72,7 +64,7 @@ class SoundCardEndToEnd : public ::testing::Test {
   // get going), stops it and returns the last `keep_seconds` of it: the
   // start may still carry what was in flight before.
   std::vector<double> record_for(const QString& name, double seconds, double keep_seconds) {
-    const QString path = dir_.filePath(name);
+    const QString path = dir_.file(name);
     const qint64 wanted = static_cast<qint64>(seconds * kOutRate) * 2;
     const bool enough =
         test::run_until([&] { return QFileInfo(path).size() >= wanted; }, 15000);
@@ -88,8 +80,7 @@ class SoundCardEndToEnd : public ::testing::Test {
     return std::vector<double>(all.end() - static_cast<std::ptrdiff_t>(keep), all.end());
   }
 
-  QTemporaryDir dir_;
-  QString previous_;
+  test::WorkFolder dir_;
   QProcess feeder_;
   QProcess recorder_;
 };
@@ -122,7 +113,6 @@ TEST_F(SoundCardEndToEnd, UsbHearsTheToneAboveAndLsbSuppressesIt) {
 // gain and skew of the recording's imbalance, and neither the input nor
 // the output runs dry or over while the search runs.
 TEST_F(SoundCardEndToEnd, OneClickTrimKeepsTheSoundGoing) {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
   auto audio_in = std::make_unique<AlsaAudioIn>();
   auto audio_out = std::make_unique<AlsaAudioOut>();
   const AlsaAudioIn& in = *audio_in;
@@ -160,6 +150,7 @@ TEST_F(SoundCardEndToEnd, ZerbinProgramPlaysLsbAndRecordsWhatItPlays) {
   QProcess zerbin;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", dir_.file("config"));  // not the user's own preferences
   zerbin.setProcessEnvironment(env);
   zerbin.setWorkingDirectory(dir_.path());
   zerbin.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -174,7 +165,7 @@ TEST_F(SoundCardEndToEnd, ZerbinProgramPlaysLsbAndRecordsWhatItPlays) {
   EXPECT_NEAR(test::dominant_frequency(heard, kOutRate), 1200.0, 30.0);
   EXPECT_GT(test::rms(heard), 1000.0);
 
-  const test::WavContent played = test::read_wav(dir_.filePath("played.wav").toStdString());
+  const test::WavContent played = test::read_wav(dir_.file("played.wav").toStdString());
   EXPECT_EQ(played.rate, 8000);
   EXPECT_EQ(played.channels, 1);
   ASSERT_GT(played.samples.size(), 16000u);

@@ -10,17 +10,15 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTest>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_file_audio_out.h"
 #include "platform/toolkit/track_bar.h"
 #include "tests/support/test_signals.h"
+#include "tests/support/work_folder.h"
 #include "ui/tform1.h"
 #include "ui/trim_extras.h"
 
@@ -28,15 +26,8 @@ namespace zerbin {
 namespace {
 
 TEST(TrimScreenshot, TheReadoutShowsTheImageAndOneClickRemovesIt) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zerbin-trim-shot";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromStdString((folder / "config").string()));
-  std::ofstream("zerbin.ini", std::ios::binary)
-      << "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
-         "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n";
+  test::WorkFolder folder;
+  ASSERT_TRUE(folder.valid());
   const std::string generate = std::string(ZERBIN_IQGEN) +
                                " --rate 48000 --seconds 4 --tone 3000:0.3 --tone -9000:0.03"
                                " --noise 0.0003 --gain-error 1 --skew 5 goal.wav";
