@@ -11,7 +11,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 
-.PHONY: run test bench demo deb deps configure display sanitize fuzz
+.PHONY: run test bench demo deb deps configure display sanitize sanitize-build fuzz fuzz-build
 
 deps:
 	@scripts/install-deps
@@ -57,19 +57,23 @@ deb: deps
 # The sanitizer build: its own folder, no benchmarks. The first finding
 # stops the program with an error; LeakSanitizer skips only the leaks of
 # system libraries listed in the suppressions file. The options also reach
-# the test executables that the build itself runs to list their tests.
-# Tests run in parallel: under the sanitizers most of a test's time is
-# starting its process.
+# the programs the build itself runs. Each test program runs all its tests
+# in one process, the programs side by side; the steady tone of the
+# low-latency test plays 10 s instead of a minute (a memory fault shows
+# in the first seconds as well as in the sixtieth).
 SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV = \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan-suppressions.txt:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-sanitize: deps
+sanitize-build: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DZERBIN_BENCHMARKS=OFF >/dev/null
 	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+
+sanitize: sanitize-build
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ZERBIN_GAP_TEST_SECONDS=10 \
+	  ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 # The libFuzzer targets of fuzz/, built with clang in their own folder and
 # run one after the other for FUZZ_SECONDS each (FUZZ_TARGETS: a few only).
@@ -78,8 +82,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 FUZZ_CXX ?= clang++-14
 
-fuzz: deps
+fuzz-build: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) \
 	  -DZERBIN_FUZZ=ON -DZERBIN_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target zerbin_fuzzers
+
+fuzz: fuzz-build
 	@scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
