@@ -249,6 +249,12 @@ TEST_F(ListeningSoundTest, LowLatencyPlaysASteadyToneWithoutGaps) {
   const char* env = std::getenv("ZERBIN_GAP_TEST_SECONDS");
   const double seconds = env ? std::atof(env) : 60.0;
   feed_ahead_ = kIqRate / 2;  // the test's own player must not run dry
+  // Room for all that will be heard, made now: growing a vector of
+  // millions of samples copies tens of megabytes, which stalls this
+  // thread (the receiver's too) long enough for the playback to run dry.
+  const auto expected = static_cast<std::size_t>((seconds + 10.0) * kAudioRate);
+  heard_.reserve(expected);
+  heard_at_.reserve(expected);
   start_receiver(true);
   play_tone_from_now_on();
   run(5.0);  // the queue finds its length on this machine
