@@ -23,6 +23,25 @@
 namespace zerbin::test {
 namespace {
 
+// While one lives, no file of this process grows past 16 bytes: it stands
+// in for a full disk. Writing beyond fails instead of raising SIGXFSZ.
+class TinyFileSizeLimit {
+ public:
+  TinyFileSizeLimit() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit tight = previous_;
+    tight.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &tight);
+  }
+  ~TinyFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+  TinyFileSizeLimit(const TinyFileSizeLimit&) = delete;
+  TinyFileSizeLimit& operator=(const TinyFileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+};
+
 std::string with_separator(const std::string& text) {
   std::string out = text;
   const auto dot = out.find('.');
@@ -158,16 +177,13 @@ TEST_F(WindowTest, SavesDuringAMoveWaitForTheDiskOnlyAtItsEnd) {
 // a move shows one error, not one for each of its reports.
 TEST_F(WindowTest, FailingSavesShowOneErrorPerMove) {
   open_window(settings_text().c_str());
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  getrlimit(RLIMIT_FSIZE, &previous);
-  rlimit tight = previous;
-  tight.rlim_cur = 16;
-  setrlimit(RLIMIT_FSIZE, &tight);
-  hold_key(form->CWMIDbar_, Qt::Key_Right, 4);
-  const std::size_t after_first_move = errors.size();
-  hold_key(form->CWMIDbar_, Qt::Key_Left, 2);
-  setrlimit(RLIMIT_FSIZE, &previous);
+  std::size_t after_first_move = 0;
+  {
+    const TinyFileSizeLimit full_disk;
+    hold_key(form->CWMIDbar_, Qt::Key_Right, 4);
+    after_first_move = errors.size();
+    hold_key(form->CWMIDbar_, Qt::Key_Left, 2);
+  }
 
   EXPECT_EQ(after_first_move, 1u);
   ASSERT_EQ(errors.size(), 2u);
@@ -376,14 +392,10 @@ TEST_F(WindowTest, FailedSaveLeavesThePanelOpenAndTheFileWhole) {
   form->trimming->trigger();
   form->kfbar_->SetPosition(12000);
 
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  getrlimit(RLIMIT_FSIZE, &previous);
-  rlimit tight = previous;
-  tight.rlim_cur = 16;
-  setrlimit(RLIMIT_FSIZE, &tight);
-  form->trbt->click();
-  setrlimit(RLIMIT_FSIZE, &previous);
+  {
+    const TinyFileSizeLimit full_disk;
+    form->trbt->click();
+  }
 
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0], "Stream-Write-Fehler.");
