@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "receiver/le16.h"
 #include "receiver/receiver.h"
 
 namespace zerbin {
@@ -44,11 +45,7 @@ bool Receiver::fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size) {
   if (!low_latency_) return false;
   const std::int32_t count = std::clamp<std::int32_t>(Size / 2, 0, kOutputBlockSize);
   playback_fifo.pull(fifo_out_.data(), count);
-  for (std::int32_t j = 0; j < count; ++j) {
-    const auto u = static_cast<std::uint16_t>(fifo_out_[j]);
-    Buffer[2 * j] = static_cast<std::uint8_t>(u & 0xFF);
-    Buffer[2 * j + 1] = static_cast<std::uint8_t>(u >> 8);
-  }
+  for (std::int32_t j = 0; j < count; ++j) write_le16(Buffer + 2 * j, fifo_out_[j]);
   // Beyond the block, silence; a trailing odd byte is left as it was.
   std::fill(Buffer + 2 * count, Buffer + 2 * (Size / 2), std::uint8_t{0});
   return true;
