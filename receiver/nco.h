@@ -17,12 +17,6 @@ inline double nco_angle_of(std::uint32_t phase) {
   return static_cast<double>(phase) * kNcoTurn / kNcoPhaseRange;
 }
 
-// sin and cos of count angles, by the C library. One routine for both paths
-// (one frame at a time, or a whole block in a tight loop), so the values
-// come from the same library calls whichever path runs; the library picks
-// its own variant for the processor at load time.
-void nco_sin_cos(const double* angle, double* sin_out, double* cos_out, std::int32_t count);
-
 struct MixerOutput {
   double i;
   double q;

@@ -7,6 +7,7 @@
 
 #include "dsp/fir_pair.h"
 #include "dsp/spectrum.h"
+#include "dsp/sin_cos.h"
 #include "platform/numtext/int32_arith.h"
 #include "receiver/block_scratch.h"
 #include "receiver/le16.h"
@@ -30,7 +31,7 @@ std::int32_t Receiver::demod() {
   // advances it modulo 2^32.
   nco_phase = nco_phase + wrapping_mul_low_bits(state.tune_offset, state.nco_step);
   nco_angle = nco_angle_of(nco_phase);
-  nco_sin_cos(&nco_angle, &nco_sin, &nco_cos, 1);
+  sin_cos_libm(&nco_angle, &nco_sin, &nco_cos, 1);
 
   const MixerOutput mixed = mix_down(nco_cos, nco_sin, sample_i, sample_q);
   const FirPairOutput ssb =

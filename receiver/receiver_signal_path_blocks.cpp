@@ -3,7 +3,8 @@
 // state), in another order of work:
 //
 // - each stage runs over the whole block before the next: gain, trim pair,
-//   oscillator (its sines and cosines in one tight loop), mixer, SSB pair,
+//   oscillator (its sines and cosines in one tight loop, by the fast
+//   kernel that gives the C library's bits), mixer, SSB pair,
 //   CW filter;
 // - every frame's mixer output still enters the SSB delay lines, but the
 //   SSB sums are formed only for the frames that store a sample (and for
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "dsp/sin_cos.h"
 #include "platform/numtext/int32_arith.h"
 #include "platform/numtext/round_half_even.h"
 #include "receiver/block_scratch.h"
@@ -82,6 +84,7 @@ BlockScratch::BlockScratch() {
 void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_t& captured) {
   BlockScratch& s = *scratch_;
   const FirRowsFunction fir_rows = fir_rows_for(simd_level_);
+  const SinCosFunction sin_cos = sin_cos_for(simd_level_);
   constexpr std::int32_t kTrimOld = kTrimTaps - 1;
   constexpr std::int32_t kSsbOld = kSsbTaps - 1;
   constexpr std::int32_t kCwOld = kCwTaps - 1;
@@ -118,11 +121,11 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
   if (advance == 0) {
     // A phase that stands still (tuned to the centre): one angle for the
     // whole block, so one sine and cosine serve every frame.
-    nco_sin_cos(s.angle.data(), s.sine.data(), s.cosine.data(), 1);
+    sin_cos_libm(s.angle.data(), s.sine.data(), s.cosine.data(), 1);
     std::fill(s.sine.begin() + 1, s.sine.begin() + m, s.sine[0]);
     std::fill(s.cosine.begin() + 1, s.cosine.begin() + m, s.cosine[0]);
   } else {
-    nco_sin_cos(s.angle.data(), s.sine.data(), s.cosine.data(), m);
+    sin_cos(s.angle.data(), s.sine.data(), s.cosine.data(), m);
   }
   nco_angle = s.angle[m - 1];
   nco_sin = s.sine[m - 1];
