@@ -24,6 +24,7 @@ void Receiver::use_frame_by_frame() { frame_by_frame_ = true; }
 void Receiver::use_blocks(SimdLevel level) {
   frame_by_frame_ = false;
   simd_level_ = level;
+  sin_cos_ = sin_cos_for(level);
 }
 
 }  // namespace zerbin

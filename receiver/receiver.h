@@ -12,6 +12,7 @@
 #include "dsp/dspfil.h"
 #include "dsp/fft.h"
 #include "dsp/fir_rows.h"
+#include "dsp/sin_cos.h"
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
 #include "receiver/capture_tap.h"
@@ -164,6 +165,10 @@ class Receiver {
   std::array<std::int16_t, kOutputBlockSize> fifo_out_{};
   bool frame_by_frame_ = false;
   SimdLevel simd_level_ = simd_level_best();
+  // Chosen with the level, so that the kernel's table and its check against
+  // the C library (a few milliseconds, once) come at start-up, not in the
+  // first buffer.
+  SinCosFunction sin_cos_ = sin_cos_for(simd_level_);
   // Working storage of the block path, allocated once with the receiver.
   std::unique_ptr<BlockScratch> scratch_;
 };

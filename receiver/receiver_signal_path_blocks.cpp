@@ -84,7 +84,6 @@ BlockScratch::BlockScratch() {
 void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_t& captured) {
   BlockScratch& s = *scratch_;
   const FirRowsFunction fir_rows = fir_rows_for(simd_level_);
-  const SinCosFunction sin_cos = sin_cos_for(simd_level_);
   constexpr std::int32_t kTrimOld = kTrimTaps - 1;
   constexpr std::int32_t kSsbOld = kSsbTaps - 1;
   constexpr std::int32_t kCwOld = kCwTaps - 1;
@@ -125,7 +124,7 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
     std::fill(s.sine.begin() + 1, s.sine.begin() + m, s.sine[0]);
     std::fill(s.cosine.begin() + 1, s.cosine.begin() + m, s.cosine[0]);
   } else {
-    sin_cos(s.angle.data(), s.sine.data(), s.cosine.data(), m);
+    sin_cos_(s.angle.data(), s.sine.data(), s.cosine.data(), m);
   }
   nco_angle = s.angle[m - 1];
   nco_sin = s.sine[m - 1];
