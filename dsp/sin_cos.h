@@ -9,13 +9,13 @@
 // short series for the rest of the angle. They carry each result to about
 // 2^-67 and know how far it can be from the double it rounds to; where that
 // double could be in doubt (within 1/64 of a unit in the last place of the
-// halfway point between two doubles, or very near zero), they ask the C
-// library for that angle (about 6 % of the oscillator's angles). Anywhere
-// else glibc's variant of sin and cos for processors with FMA gives that
-// same double: it rounds to the nearest double on every angle the
-// oscillator forms, except where the true value lies within 1/64 of a unit
-// of a halfway point. tools/sin_cos_check (scripts/check-sin-cos) checks
-// all 2^32 of them.
+// halfway point between two doubles, 1/128 for values of 0.5 and more, or
+// very near zero), they ask the C library for that angle (about 4 % of the
+// oscillator's angles). Anywhere else glibc's variant of sin and cos for
+// processors with FMA gives that same double: it rounds to the nearest
+// double on every angle the oscillator forms, except where the true value
+// lies that close to a halfway point. tools/sin_cos_check
+// (scripts/check-sin-cos) checks all 2^32 of them.
 // glibc's plain variant strays further (up to about 0.52 units) and rounds
 // some angles otherwise; a processor without FMA gets that variant, and
 // the kernels, which need FMA for their exact products, do not run there.
