@@ -23,7 +23,9 @@ class PlaybackFifo {
   static constexpr std::int32_t kTargetStep = 80;    // 10 ms
   static constexpr std::int32_t kMaxTarget = 800;    // 100 ms
 
-  explicit PlaybackFifo(std::int32_t target = 480);
+  // 40 ms: the jitter of blocks that a sound server hands on in 31 ms
+  // pieces, with the output device's own buffers behind it.
+  explicit PlaybackFifo(std::int32_t target = 320);
 
   // Empty and waiting for the first block, with the target as first set;
   // the counters start at 0.

@@ -159,6 +159,7 @@ class Receiver {
   bool low_latency_ = false;
   bool latency_measured_ = false;
   std::int32_t normal_playback_bytes_ = 0;
+  std::int32_t normal_playback_buffers_ = 0;
   std::int32_t last_block_samples_ = 0;
   std::int64_t last_block_played_ = 0;  // latency.blocks() at the last playback buffer
   std::int64_t blocks_not_played_ = 0;

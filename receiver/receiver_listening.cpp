@@ -11,8 +11,15 @@
 namespace zerbin {
 
 namespace {
-// Low-latency playback buffers: 80 samples (10 ms) each, four in the ring.
+// Low-latency playback buffers: 80 samples (10 ms) each, six in the ring.
+// What the output device holds is all that plays while the program is
+// held up (the event loop busy, the thread not scheduled): with four, a
+// sound server's own 10 ms left 20 to 30 ms, and a hold-up that long,
+// seen here even on a quiet machine, had the server play 10 ms of
+// silence. Six carry it through 50 ms; the queue's target is 20 ms
+// shorter to match, so the delay stays as it was.
 constexpr std::int32_t kLowLatencyBufferBytes = 160;
+constexpr std::int32_t kLowLatencyBuffers = 6;
 // The input device wakes the program four times a block: a sound server
 // hands a recording on in pieces of that size, so a block's frames come
 // in 31 ms after they were recorded instead of up to a block later.
@@ -58,9 +65,12 @@ void Receiver::set_low_latency(bool on) {
   latency.reset();
   if (on) {
     normal_playback_bytes_ = AudioOut1_.BufferSize;
+    normal_playback_buffers_ = AudioOut1_.NumBuffers;
     AudioOut1_.BufferSize = kLowLatencyBufferBytes;
+    AudioOut1_.NumBuffers = kLowLatencyBuffers;
   } else {
     AudioOut1_.BufferSize = normal_playback_bytes_;
+    AudioOut1_.NumBuffers = normal_playback_buffers_;
   }
   // The playback starts again with the new buffers (not from inside its
   // own handler: this runs from a control); a running recording with its

@@ -7,8 +7,9 @@
 //
 // Checked: the latency the receiver works out for display against the
 // one measured, with and without low-latency playback; low latency at or
-// under 0.25 s; and 60 s of a steady tone through low-latency playback
-// without a gap longer than one sample.
+// under 0.25 s; 60 s of a steady tone through low-latency playback
+// without a gap longer than one sample; and no gap when the program is
+// held up for 40 ms.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/alsa_audio_in.h"
@@ -34,6 +36,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kIqRate = 48000;
 constexpr int kAudioRate = 8000;
 constexpr double kToneHz = 1000.0;  // heard in LSB from an I/Q tone 1000 Hz below the centre
+// The test's player holds 0.6 s, so that what it keeps queued (up to half
+// a second in the long runs) fits: with 40 ms it ran dry whenever this
+// thread was held up that long, and the receiver heard silence.
+constexpr int kPlayerPeriods = 60;
 
 double seconds_since(Clock::time_point origin, Clock::time_point t) {
   return std::chrono::duration<double>(t - origin).count();
@@ -42,13 +48,14 @@ double seconds_since(Clock::time_point origin, Clock::time_point t) {
 // The test's own stream on one sink or source of the server.
 class TestStream {
  public:
-  TestStream(const std::string& device, snd_pcm_stream_t dir, int channels, int rate) : dir_(dir) {
+  TestStream(const std::string& device, snd_pcm_stream_t dir, int channels, int rate, int periods)
+      : dir_(dir) {
     StreamFormat f;
     f.channels = channels;
     f.bytes_per_frame = 2 * channels;
     f.rate = rate;
     f.frames_per_buffer = rate / 100;  // 10 ms periods
-    f.buffers = 4;
+    f.buffers = periods;
     problem_ = pcm_.open(device, dir, f, dir == SND_PCM_STREAM_PLAYBACK ? "test output" : "test input");
     if (problem_.empty() && dir == SND_PCM_STREAM_CAPTURE) snd_pcm_start(pcm_.pcm());
   }
@@ -207,10 +214,31 @@ class ListeningSoundTest : public ::testing::Test {
     last_median_ = measured[1];
   }
 
+  // Gaps and breaks in the tone heard from `from` on. A gap is silence
+  // inside the tone: two samples in a row near zero (a 1000 Hz tone at
+  // this level never has them). A break is a sample off the tone's
+  // course; a dropped or repeated single sample makes one or two, and
+  // keeps the tone going.
+  struct ToneFaults {
+    std::int64_t gap_samples = 0, breaks = 0;
+  };
+  ToneFaults tone_faults(std::size_t from) const {
+    ToneFaults f;
+    for (std::size_t k = from + 1; k < heard_.size(); ++k) {
+      if (std::abs(heard_[k]) < 200 && std::abs(heard_[k - 1]) < 200) ++f.gap_samples;
+    }
+    const double c = 2.0 * std::cos(2.0 * std::numbers::pi * kToneHz / kAudioRate);
+    for (std::size_t n = from + 2; n < heard_.size(); ++n) {
+      const double x0 = heard_[n], x1 = heard_[n - 1], x2 = heard_[n - 2];
+      if (std::abs(x0 - c * x1 + x2) > 1500) ++f.breaks;
+    }
+    return f;
+  }
+
   test::WorkFolder folder_;
   Clock::time_point origin_;
-  TestStream player_{"pulse:DEVICE=rx", SND_PCM_STREAM_PLAYBACK, 2, kIqRate};
-  TestStream recorder_{"pulse:DEVICE=tx.monitor", SND_PCM_STREAM_CAPTURE, 1, kAudioRate};
+  TestStream player_{"pulse:DEVICE=rx", SND_PCM_STREAM_PLAYBACK, 2, kIqRate, kPlayerPeriods};
+  TestStream recorder_{"pulse:DEVICE=tx.monitor", SND_PCM_STREAM_CAPTURE, 1, kAudioRate, 4};
   HeadlessWindow window_;
   AlsaAudioIn in_;
   AlsaAudioOut out_;
@@ -261,28 +289,45 @@ TEST_F(ListeningSoundTest, LowLatencyPlaysASteadyToneWithoutGaps) {
   const std::size_t from = heard_.size();
   const std::int64_t dry_before = rx_.playback_fifo.ran_dry();
   run(seconds);
-  // A gap is silence inside the tone: two samples in a row near zero
-  // (a 1000 Hz tone at this level never has them). A dropped or repeated
-  // single sample keeps the tone going.
-  std::int64_t gaps = 0, breaks = 0;
-  for (std::size_t k = from + 1; k < heard_.size(); ++k) {
-    if (std::abs(heard_[k]) < 200 && std::abs(heard_[k - 1]) < 200) ++gaps;
-  }
-  std::vector<double> x(heard_.begin() + static_cast<std::ptrdiff_t>(from), heard_.end());
-  const double c = 2.0 * std::cos(2.0 * std::numbers::pi * kToneHz / kAudioRate);
-  for (std::size_t n = 2; n < x.size(); ++n) {
-    if (std::abs(x[n] - c * x[n - 1] + x[n - 2]) > 1500) ++breaks;
-  }
+  const std::size_t heard = heard_.size() - from;
+  const auto [gaps, breaks] = tone_faults(from);
   std::printf("measured: low-latency %.0f s: %zu samples heard, %lld gap samples, %lld single-sample "
               "steps, %lld dropped, %lld repeated, %lld run dry (all from the start), queue target %d; device underruns %lld, overruns %lld\n",
-              seconds, x.size(), static_cast<long long>(gaps), static_cast<long long>(breaks),
+              seconds, heard, static_cast<long long>(gaps), static_cast<long long>(breaks),
               static_cast<long long>(rx_.playback_fifo.dropped()),
               static_cast<long long>(rx_.playback_fifo.repeated()),
               static_cast<long long>(rx_.playback_fifo.ran_dry()), rx_.playback_fifo.target(),
               static_cast<long long>(out_.Underruns()), static_cast<long long>(in_.Overruns()));
-  EXPECT_GT(x.size(), static_cast<std::size_t>(seconds * kAudioRate * 0.95));
+  EXPECT_GT(heard, static_cast<std::size_t>(seconds * kAudioRate * 0.95));
   EXPECT_EQ(gaps, 0);
   EXPECT_EQ(rx_.playback_fifo.ran_dry(), dry_before);
+}
+
+// The program held up for 40 ms now and then (the event loop busy, the
+// thread not scheduled): what the output device holds carries the
+// playback through. With four 10 ms buffers it ran dry after 20 to 30 ms
+// and the sound server played silence.
+TEST_F(ListeningSoundTest, LowLatencyPlaysOnWhileTheProgramIsHeldUp) {
+  ASSERT_EQ(player_.problem(), "");
+  ASSERT_EQ(recorder_.problem(), "");
+  feed_ahead_ = kIqRate / 2;  // the test's own player rides it out too
+  start_receiver(true);
+  play_tone_from_now_on();
+  run(3.0);
+  const std::size_t from = heard_.size();
+  const std::int64_t underruns_before = out_.Underruns();
+  for (int hold_up = 0; hold_up < 4; ++hold_up) {
+    // Nothing runs meanwhile: not the receiver, not its devices' handlers.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    run(0.7);
+  }
+  const auto [gaps, breaks] = tone_faults(from);
+  std::printf("measured: low-latency, held up 4 x 40 ms: %lld gap samples, %lld single-sample steps, "
+              "device underruns %lld\n",
+              static_cast<long long>(gaps), static_cast<long long>(breaks),
+              static_cast<long long>(out_.Underruns() - underruns_before));
+  EXPECT_EQ(gaps, 0);
+  EXPECT_EQ(out_.Underruns(), underruns_before);
 }
 
 }  // namespace

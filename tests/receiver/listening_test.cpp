@@ -140,6 +140,8 @@ TEST_F(ListeningReceiverTest, LowLatencyRestartsPlaybackWithShortBuffersAndPlays
   a.rx.set_low_latency(true);
   EXPECT_EQ(a.audio_out.starts, starts_before + 1);
   EXPECT_EQ(a.audio_out.BufferSize, 160);
+  // Six of them: enough for the device to play on through a hold-up.
+  EXPECT_EQ(a.audio_out.NumBuffers, 6);
   EXPECT_EQ(a.audio_in.wake_ups, 4);  // the input hands its frames on sooner
   EXPECT_EQ(a.audio_in.BufferSize, block_bytes);  // in the same blocks
   std::vector<std::uint8_t> in = buffer(0);
@@ -157,6 +159,7 @@ TEST_F(ListeningReceiverTest, LowLatencyRestartsPlaybackWithShortBuffersAndPlays
   EXPECT_TRUE(std::equal(block.begin(), block.end(), heard.begin() + target));
   a.rx.set_low_latency(false);
   EXPECT_EQ(a.audio_out.BufferSize, 2000);
+  EXPECT_EQ(a.audio_out.NumBuffers, 4);
   EXPECT_EQ(a.audio_in.wake_ups, 1);
 }
 

@@ -135,9 +135,11 @@ TEST_F(AudioExtrasTest, LowLatencyRestartsPlaybackWithShortBuffersAndBack) {
   trigger("Low-latency playback");
   EXPECT_TRUE(form->receiver().low_latency());
   EXPECT_EQ(form->AudioOut1->BufferSize, 160);
+  EXPECT_EQ(form->AudioOut1->NumBuffers, 6);
   trigger("Low-latency playback");
   EXPECT_FALSE(form->receiver().low_latency());
   EXPECT_EQ(form->AudioOut1->BufferSize, 2000);
+  EXPECT_EQ(form->AudioOut1->NumBuffers, 4);
 }
 
 }  // namespace
