@@ -19,6 +19,7 @@
 #include "platform/toolkit/up_down.h"
 #include "receiver/headless_commands.h"
 #include "receiver/null_audio.h"
+#include "tests/support/tiny_file_size_limit.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/view_extras.h"
 
@@ -345,6 +346,23 @@ INSTANTIATE_TEST_SUITE_P(
                    Mode::cw_upper, 2700, 650, 850, "cwu=650\r\ncwo=850\r\n",
                    [](TForm1& f) { return f.CWWIDLB->text(); }, "200Hz"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A command is one more move of the slider: a save that fails is shown
+// as for the user's move, and the caller goes on.
+TEST_F(CommandsTest, AFailedSaveIsShownAndTheCommandReturns) {
+  open();
+  const std::string before = read_file("zerbin.ini");
+  {
+    TinyFileSizeLimit full_disk;
+    commands().set_ssb_high(3000);
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(state().ssbo, 3000);
+  EXPECT_EQ(read_file("zerbin.ini"), before);
+  commands().set_ssb_high(3100);  // the next move saves
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_NE(read_file("zerbin.ini").find("ssbo=3100\r\n"), std::string::npos);
+}
 
 TEST_F(CommandsTest, TrimMovesBothSlidersAndSavesNothing) {
   open();

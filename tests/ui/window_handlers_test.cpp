@@ -17,30 +17,12 @@
 #include "platform/numtext/numtext.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
+#include "tests/support/tiny_file_size_limit.h"
 #include "tests/ui/fsync_counter.h"
 #include "tests/ui/window_fixture.h"
 
 namespace zerbin::test {
 namespace {
-
-// While one lives, no file of this process grows past 16 bytes: it stands
-// in for a full disk. Writing beyond fails instead of raising SIGXFSZ.
-class TinyFileSizeLimit {
- public:
-  TinyFileSizeLimit() {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit tight = previous_;
-    tight.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &tight);
-  }
-  ~TinyFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
-  TinyFileSizeLimit(const TinyFileSizeLimit&) = delete;
-  TinyFileSizeLimit& operator=(const TinyFileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-};
 
 std::string with_separator(const std::string& text) {
   std::string out = text;
