@@ -54,8 +54,9 @@ class ReceiverCommands {
   virtual bool tune_frequency(std::int64_t hz) = 0;
 
   // Selects a mode as its button does (CW on the sideband the mode names:
-  // the sideband button first, then CW). A mode the receiver cannot do
-  // (an extra mode that is switched off) returns false.
+  // that sideband's button first where the other sideband is in use, then
+  // CW). A mode the receiver cannot do (an extra mode that is switched off;
+  // today every mode but USB, LSB and CW) returns false, nothing pressed.
   virtual bool set_mode(Mode mode) = 0;
 
   // The filter sliders: the SSB upper edge, the CW centre and width (Hz),
@@ -68,7 +69,9 @@ class ReceiverCommands {
   virtual void set_trim(double gain, std::int32_t delay) = 0;
 
   // A new local oscillator (kHz), for a radio or oscillator board that has
-  // moved; the tuning offset is kept. False where it cannot be taken.
+  // moved; the tuning offset is kept, the display and the markers follow,
+  // and zerbin.ini keeps the LO it was started with. False (nothing
+  // changes) below 0 and until start-up has completed.
   virtual bool set_lo_khz(std::int32_t khz) = 0;
 };
 
