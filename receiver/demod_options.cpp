@@ -49,12 +49,14 @@ bool parse_db(const std::string& text, double& value) {
   return end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-// Seconds as a plain decimal number with '.', whatever the locale.
+// Seconds as a plain decimal number with '.', whatever the locale; from_chars
+// also reads "inf" and "nan", which are no time.
 bool parse_seconds(const std::string& text, double& value) {
   const char* first = text.data();
   const char* last = first + text.size();
   const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
-  return error == std::errc() && end == last && first != last && value >= 0.0;
+  return error == std::errc() && end == last && first != last && std::isfinite(value) &&
+         value >= 0.0;
 }
 
 }  // namespace
@@ -129,6 +131,15 @@ int DemodCommandLine::parse(const std::vector<std::string>& args) {
   options_.input_path = line_.positionals()[0];
   options_.output_path = line_.positionals()[1];
   return cli::CommandLine::kRun;
+}
+
+std::int64_t frames_of_seconds(double seconds, std::int32_t rate) {
+  // Past 2^62 frames (a hundred thousand years at 48000 Hz) every file has
+  // ended: the count stays there instead of overflowing.
+  constexpr double kBeyondEveryFile = 4611686018427387904.0;
+  const double frames = seconds * rate;
+  if (!(frames < kBeyondEveryFile)) return static_cast<std::int64_t>(kBeyondEveryFile);
+  return static_cast<std::int64_t>(std::llround(frames));
 }
 
 // Without these four options the output is the receiver's to the bit.

@@ -33,6 +33,11 @@ struct DemodOptions {
   std::string output_path;   // "-": standard output
 };
 
+// Whole frames of `rate` in `seconds` (finite, 0 or more), rounded; a time
+// beyond any recording gives a count beyond any recording, never an
+// overflow.
+std::int64_t frames_of_seconds(double seconds, std::int32_t rate);
+
 class DemodCommandLine {
  public:
   DemodCommandLine();

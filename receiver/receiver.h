@@ -119,6 +119,9 @@ class Receiver {
 
   // True once every step of start-up has completed.
   bool startup_complete() const { return startup_complete_; }
+  // After initsys failed with `error`: one English line for standard error
+  // naming zerbin.ini, its folder and what to do (startup_hint.cpp).
+  std::string startup_failure_hint(const std::string& error) const;
 
   ReceiverState state;
 
@@ -177,6 +180,7 @@ class Receiver {
   TAudioOut& AudioOut1_;
   bool startup_complete_ = false;
   std::int32_t lo_qrg_in_file_ = 0;  // what save_settings writes as the LO
+  const char* startup_key_ = nullptr;  // the key start-up is reading
   bool low_latency_ = false;
   bool latency_measured_ = false;
   std::int32_t normal_playback_bytes_ = 0;

@@ -3,7 +3,9 @@
 // value that is not a number) ends start-up where it stands: what was done
 // stays in force, init_busy stays set and the settings are never saved.
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/numtext/numtext.h"
 #include "platform/numtext/round_half_even.h"
@@ -30,13 +32,26 @@ bool is_valid_rate(std::int32_t rate) {
 
 void Receiver::initsys() {
   startup_complete_ = false;
+  startup_key_ = nullptr;
+  // A key's value read as a number; the key is remembered while it is read,
+  // for the hint should it fail.
+  const auto int_of = [this](const char* key) {
+    startup_key_ = key;
+    const std::int32_t value = StrToInt(settings->Values(key));
+    startup_key_ = nullptr;
+    return value;
+  };
   state.init_busy = true;
   if (!settings) settings = std::make_unique<TStringList>();
-  // What a save cut short by a crash left behind.
+  // What a save cut short by a crash left behind: a file rewritten in place
+  // comes back whole from its copy.
   remove_stale_temporaries(kSettingsFileName);
+  if (const std::string restored = restore_interrupted_save(kSettingsFileName); !restored.empty()) {
+    std::fprintf(stderr, "%s\n", restored.c_str());
+  }
   settings->LoadFromFile(kSettingsFileName);
 
-  state.sample_rate = StrToInt(settings->Values(kKeySampleRate));
+  state.sample_rate = int_of(kKeySampleRate);
   if (is_valid_rate(state.sample_rate)) {
     state.decim_limit = state.sample_rate / kOutputRate - 1;
   } else {
@@ -51,11 +66,11 @@ void Receiver::initsys() {
   AudioIn1_.FrameRate = state.sample_rate;
   AudioIn1_.BufferSize = state.sample_rate / 2;  // 1/8 s of 16-bit stereo
 
-  state.cwu = StrToInt(settings->Values(kKeyCwLower));
-  state.cwo = StrToInt(settings->Values(kKeyCwUpper));
-  state.ssbu = StrToInt(settings->Values(kKeySsbLower));
-  state.ssbo = StrToInt(settings->Values(kKeySsbUpper));
-  state.lo_qrg = StrToInt(settings->Values(kKeyLoQrg));
+  state.cwu = int_of(kKeyCwLower);
+  state.cwo = int_of(kKeyCwUpper);
+  state.ssbu = int_of(kKeySsbLower);
+  state.ssbo = int_of(kKeySsbUpper);
+  state.lo_qrg = int_of(kKeyLoQrg);
   lo_qrg_in_file_ = state.lo_qrg;
 
   // The sliders clamp what they show; the variables keep the file's values.
@@ -74,8 +89,10 @@ void Receiver::initsys() {
   state.mark_hi = state.ssbo;
   window_.display_fil();
 
-  state.iq_delay = StrToInt(settings->Values(kKeyDelay));
+  state.iq_delay = int_of(kKeyDelay);
+  startup_key_ = kKeyGain;
   state.iq_gain = StrToFloat(settings->Values(kKeyGain), decimal_separator());
+  startup_key_ = nullptr;
   window_.kfbar().SetPosition(round_to_int(state.iq_gain * 10000.0));
   window_.delbar().SetPosition(state.iq_delay);
   design_trim_pair();

@@ -1,7 +1,6 @@
 #include "receiver/wav_demodulator.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,13 +44,6 @@ SndfilePtr open_input(const std::string& path, SF_INFO& info, std::int32_t sampl
                    " Hz (samplefrequenz in zerbin.ini)");
   }
   return file;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  if (a == "-" || b == "-") return false;  // standard input is never standard output's file
-  struct stat sa {}, sb {};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 SndfilePtr create_output(const std::string& path) {
@@ -124,8 +116,10 @@ void demodulate_wav(Receiver& receiver, const std::string& input_path,
     throw AppError("Cannot read " + sound_input_label(input_path) + " from frame " +
                    std::to_string(span.start_frame) + " on: " + sf_strerror(input.get()));
   }
-  if (same_file(input_path, output_path)) {
-    throw AppError(sound_input_label(input_path) + " is both the input and the output");
+  for (const std::string& read : recording_files(input_path)) {
+    if (same_file(read, output_path)) {
+      throw AppError(sound_input_label(read) + " is both the input and the output");
+    }
   }
   SndfilePtr output = create_output(output_path);
   try {

@@ -96,11 +96,11 @@ int run(const zerbin::DemodCommandLine& line) {
   ProgressLine progress(isatty(STDERR_FILENO) == 1);
   try {
     // Whole frames: the recording's time in samples of the receiver's rate.
-    const double rate = receiver.state.sample_rate;
+    const std::int32_t rate = receiver.state.sample_rate;
     zerbin::DemodSpan span;
-    span.start_frame = static_cast<std::int64_t>(std::llround(options.start_seconds * rate));
+    span.start_frame = zerbin::frames_of_seconds(options.start_seconds, rate);
     if (options.length_seconds >= 0) {
-      span.frames = static_cast<std::int64_t>(std::llround(options.length_seconds * rate));
+      span.frames = zerbin::frames_of_seconds(options.length_seconds, rate);
     }
     zerbin::demodulate_wav(receiver, options.input_path, options.output_path,
                            [&](std::int64_t done, std::int64_t total) {

@@ -34,21 +34,23 @@ const char* const kMeter = "Signal meter";
 const char* const kPanel = "Audio panel (volume, latency)";
 const char* const kLowLatency = "Low-latency playback";
 const char* const kCalibration = "S-meter calibration...";
+// What the calibration dialog lets the user type.
+constexpr double kSmeterOffsetMinDb = -200.0;
+constexpr double kSmeterOffsetMaxDb = 100.0;
 }  // namespace
 
 AudioPreferences AudioPreferences::load() {
   const auto s = open_user_settings();
   AudioPreferences p;
-  p.agc = s->value("audio/agc", p.agc).toString();
-  if (p.agc != "slow" && p.agc != "fast") p.agc = "off";
-  p.volume_db = std::clamp(s->value("audio/volume_db", p.volume_db).toDouble(), kVolumeMinDb,
-                           kVolumeMaxDb);
-  p.noise_reduction = s->value("audio/noise_reduction", false).toBool();
-  p.notch = s->value("audio/notch", false).toBool();
-  p.meter = s->value("audio/meter", false).toBool();
-  p.panel = s->value("audio/panel", false).toBool();
-  p.low_latency = s->value("audio/low_latency", false).toBool();
-  p.smeter_offset_db = s->value("audio/smeter_offset_db", p.smeter_offset_db).toDouble();
+  p.agc = read_choice(*s, "audio/agc", {"off", "slow", "fast"}, p.agc);
+  p.volume_db = read_number(*s, "audio/volume_db", p.volume_db, kVolumeMinDb, kVolumeMaxDb);
+  p.noise_reduction = read_flag(*s, "audio/noise_reduction", false);
+  p.notch = read_flag(*s, "audio/notch", false);
+  p.meter = read_flag(*s, "audio/meter", false);
+  p.panel = read_flag(*s, "audio/panel", false);
+  p.low_latency = read_flag(*s, "audio/low_latency", false);
+  p.smeter_offset_db = read_number(*s, "audio/smeter_offset_db", p.smeter_offset_db,
+                                   kSmeterOffsetMinDb, kSmeterOffsetMaxDb);
   return p;
 }
 
@@ -201,7 +203,7 @@ void AudioExtras::ask_calibration() {
   bool ok = false;
   const double offset = QInputDialog::getDouble(
       &window_, kProgramName, "Level at the antenna (dBm) that reads 0 dBFS:",
-      prefs_.smeter_offset_db, -200.0, 100.0, 1, &ok);
+      prefs_.smeter_offset_db, kSmeterOffsetMinDb, kSmeterOffsetMaxDb, 1, &ok);
   if (!ok) return;
   prefs_.smeter_offset_db = offset;
   apply();

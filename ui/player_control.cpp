@@ -49,7 +49,7 @@ PlayerControl::PlayerControl(TForm1& form, WavFileAudioIn& file)
 
   loop_ = menu_->addAction("Loop at the end");
   loop_->setCheckable(true);
-  set_loop(open_user_settings()->value(kLoopKey, true).toBool());
+  set_loop(read_flag(*open_user_settings(), kLoopKey, true));
 
   connect(play_, &QToolButton::clicked, this, [this] { set_playing(file_.paused()); });
   // A drag seeks where it is let go; a click or key on the slider at once.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
@@ -85,7 +84,7 @@ std::string RecordingControl::start_iq(const std::string& path, bool show_proble
     meta.sample_rate = iq_rate_;
     meta.frequency_hz = static_cast<double>(state.lo_qrg) * 1000.0;
     meta.datetime = start.toString(Qt::ISODateWithMs).toStdString();
-    meta.dataset = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+    meta.dataset = file.substr(file.rfind('/') + 1);  // npos + 1: the whole name
     meta.header_bytes = wav_data_offset(file);
     problem = write_sigmf_meta(sigmf_meta_path(file), meta);
     if (!problem.empty()) iq_.close();

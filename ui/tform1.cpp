@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
 #include <exception>
 
 #include "platform/errors/app_error.h"
@@ -63,6 +64,9 @@ void TForm1::FormCreate() {
   try {
     receiver_->initsys();
   } catch (const std::exception& e) {
+    // The box keeps its short text; the terminal gets where and what to do.
+    std::fprintf(stderr, "%s: %s\n", kProgramName,
+                 receiver_->startup_failure_hint(e.what()).c_str());
     report_error_(error_display_text(e.what()));
   }
 }

@@ -51,7 +51,7 @@ TrimExtras::TrimExtras(TForm1& form) : QObject(nullptr), form_(form), monitor_(f
     open_user_settings()->setValue(kTrimExtrasKey, on);
   });
   form_.trimpan->installEventFilter(this);
-  if (open_user_settings()->value(kTrimExtrasKey, false).toBool()) toggle_->setChecked(true);
+  if (read_flag(*open_user_settings(), kTrimExtrasKey, false)) toggle_->setChecked(true);
 }
 
 TrimExtras::~TrimExtras() {

@@ -9,10 +9,24 @@
 // XDG_CONFIG_HOME set before the first QSettings is made).
 
 #include <QSettings>
+#include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace zerbin {
 
 std::unique_ptr<QSettings> open_user_settings();
+
+// Values read back from the preferences, which the user may have edited by
+// hand: one that is not of its kind (a number that is not finite or lies
+// outside [min, max], a flag that is neither true nor false, a word not
+// among the choices) gives the default instead, and one line on standard
+// error names the key, the value and the file. A missing key gives the
+// default without a word.
+double read_number(const QSettings& settings, const QString& key, double fallback, double min,
+                   double max);
+bool read_flag(const QSettings& settings, const QString& key, bool fallback);
+QString read_choice(const QSettings& settings, const QString& key, const QStringList& choices,
+                    const QString& fallback);
 
 }  // namespace zerbin

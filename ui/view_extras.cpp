@@ -72,7 +72,7 @@ ViewExtras::ViewExtras(TForm1& form) : QObject(&form), form_(form) {
   QMenu* view = form_.spectrumMenu().submenu("View");
   const auto settings = open_user_settings();
   for (int e = 0; e < kExtraCount; ++e) {
-    on_[e] = settings->value(kExtras[e].key, false).toBool();
+    on_[e] = read_flag(*settings, kExtras[e].key, false);
     QAction* action = view->addAction(kExtras[e].caption);
     action->setCheckable(true);
     action->setChecked(on_[e]);

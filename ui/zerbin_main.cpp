@@ -9,11 +9,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/record_played.h"
+#include "platform/audio/sigmf_meta.h"
+#include "platform/audio/sound_file.h"
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/stream_format.h"
@@ -83,6 +86,42 @@ int read_options(const zerbin::cli::CommandLine& line, Options& options) {
   return zerbin::cli::CommandLine::kRun;
 }
 
+// The files the recordings would write, each with the option that names it.
+std::vector<std::pair<std::string, std::string>> output_files(const Options& options) {
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (!options.record_file.empty()) outputs.emplace_back("--record", options.record_file);
+  if (!options.record_iq_file.empty()) {
+    outputs.emplace_back("--record-iq", options.record_iq_file);
+    outputs.emplace_back("--record-iq", zerbin::sigmf_meta_path(options.record_iq_file));
+  }
+  return outputs;
+}
+
+// A recording never writes over the recording being played (through a
+// link or another spelling too), nor two recordings into one file. Empty,
+// or what is wrong.
+std::string clashing_files(const Options& options) {
+  const auto outputs = output_files(options);
+  if (!options.iq_file.empty()) {
+    for (const std::string& read : zerbin::recording_files(options.iq_file)) {
+      for (const auto& [option, written] : outputs) {
+        if (zerbin::same_file(read, written)) {
+          return "'" + read + "' is both the input (--iq-file) and the output (" + option + ")";
+        }
+      }
+    }
+  }
+  for (std::size_t a = 0; a < outputs.size(); ++a) {
+    for (std::size_t b = a + 1; b < outputs.size(); ++b) {
+      if (outputs[a].first != outputs[b].first &&
+          zerbin::same_file(outputs[a].second, outputs[b].second)) {
+        return "--record and --record-iq write the same file '" + outputs[a].second + "'";
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +135,10 @@ int main(int argc, char** argv) {
   }
   if (const int status = read_options(line, options); status != zerbin::cli::CommandLine::kRun) {
     return status;
+  }
+
+  if (const std::string clash = clashing_files(options); !clash.empty()) {
+    return zerbin::cli::fail("zerbin", clash);
   }
 
   // The output plays 8000 Hz mono; a recording that cannot be made stops
@@ -113,11 +156,13 @@ int main(int argc, char** argv) {
   }
 
   // The I/Q recording's rate comes with start-up; whether the file can be
-  // written at all is known now.
+  // written at all is known now, without touching what it holds.
   if (!options.record_iq_file.empty()) {
-    zerbin::WavRecorder probe;
-    const std::string error = probe.open(options.record_iq_file, 8000, 2);
-    if (!error.empty()) return zerbin::cli::fail("zerbin", error);
+    const std::string problem = zerbin::writable_problem(options.record_iq_file);
+    if (!problem.empty()) {
+      return zerbin::cli::fail("zerbin", "WAV file \"" + options.record_iq_file +
+                                             "\" cannot be written: " + problem);
+    }
   }
 
   // Qt sees its own options only, written as it reads them.

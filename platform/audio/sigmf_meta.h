@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct sf_private_tag;
 struct SF_INFO;
@@ -40,6 +41,11 @@ std::string write_sigmf_meta(const std::string& meta_path, const SigmfRecording&
 // Reads the metadata of `path` (the .sigmf-meta or .sigmf-data name).
 // Empty on success, else a message naming the file and what is wrong.
 std::string read_sigmf_meta(const std::string& path, SigmfRecording& recording);
+
+// The files a recording named `path` is read from: the name itself, and
+// for a SigMF recording its metadata and its samples (as far as the
+// metadata can be read).
+std::vector<std::string> recording_files(const std::string& path);
 
 // Opens the samples of the SigMF recording `path` for reading through
 // libsndfile, as stereo 16-bit frames (I left, Q right). `rate` is the

@@ -1,11 +1,16 @@
 #include "platform/audio/sound_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/numtext/round_half_even.h"
 
@@ -27,12 +32,53 @@ SndfilePtr open_sound_input(const std::string& path, SF_INFO& info, std::string&
   return file;
 }
 
+namespace {
+
+constexpr const char* kNotToAPipe =
+    "standard output is not a file (a WAV file cannot be written to a pipe or "
+    "terminal; redirect it to a file with > or name the file)";
+
+}  // namespace
+
+std::string writable_problem(const std::string& path) {
+  if (path == "-") {
+    struct stat st {};
+    return fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? "" : kNotToAPipe;
+  }
+  // No O_TRUNC: opening for writing is the whole test. Without waiting, in
+  // case the name is a FIFO.
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return {};
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  unlink(path.c_str());
+  return {};
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return false;  // standard input is never standard output's file
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) {
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+  // One not made yet: the same name once "." and ".." and links of the
+  // folders are resolved.
+  std::error_code error_a, error_b;
+  const auto path_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error_a);
+  const auto path_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error_b);
+  return !error_a && !error_b && path_a == path_b;
+}
+
 SndfilePtr open_sound_output(const std::string& path, SF_INFO& info, std::string& problem) {
   if (path == "-") {
     struct stat st {};
     if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) {
-      problem = "standard output is not a file (a WAV file cannot be written to a pipe or "
-                "terminal; redirect it to a file with > or name the file)";
+      problem = kNotToAPipe;
       return nullptr;
     }
     SndfilePtr file(sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE));

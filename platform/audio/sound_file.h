@@ -37,6 +37,16 @@ SndfilePtr open_sound_input(const std::string& path, SF_INFO& info, std::string&
 // then be a file, else `problem` says so.
 SndfilePtr open_sound_output(const std::string& path, SF_INFO& info, std::string& problem);
 
+// Whether `path` ("-": standard output) could be written as a sound file,
+// found out without changing anything: an existing file keeps its bytes,
+// and a file made to find out is removed again. Empty when it could, else
+// the reason.
+std::string writable_problem(const std::string& path);
+
+// Whether the two names lead to one file (through links or other spellings
+// too); "-" is never the same file as a name.
+bool same_file(const std::string& a, const std::string& b);
+
 // Whether the sample format (SF_INFO::format) is one the receiver reads:
 // 16-, 24- or 32-bit PCM, 32- or 64-bit float.
 bool readable_sample_format(int format);

@@ -7,11 +7,52 @@
 
 #include "platform/cli/program_exit.h"
 #include "platform/cli/qt_gui_options.h"
+#include "platform/errors/utf8_text.h"
 
 namespace zerbin::cli {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A file name on Linux is bytes, not always UTF-8 ("caf\xe9.wav" from a
+// Latin-1 system). The parser works on QString, so each byte of no valid
+// UTF-8 sequence is carried as the lone surrogate U+DC80..U+DCFF, which no
+// valid UTF-8 decodes to, and turned back into that byte: every argument
+// reaches the program byte for byte.
+QString argument_text(const std::string& bytes) {
+  QString text;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t run = 0;
+    while (pos + run < bytes.size()) {
+      const std::size_t length = valid_sequence_length(bytes, pos + run);
+      if (length == 0) break;
+      run += length;
+    }
+    text += QString::fromUtf8(bytes.data() + pos, static_cast<qsizetype>(run));
+    pos += run;
+    if (pos < bytes.size()) {
+      text += QChar(static_cast<char16_t>(0xDC00 | static_cast<unsigned char>(bytes[pos])));
+      ++pos;
+    }
+  }
+  return text;
+}
+
+std::string argument_bytes(const QString& text) {
+  std::string bytes;
+  qsizetype run_start = 0;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const char16_t unit = text[k].unicode();
+    const bool escaped_byte = unit >= 0xDC80 && unit <= 0xDCFF &&
+                              (k == 0 || !text[k - 1].isHighSurrogate());
+    if (!escaped_byte) continue;
+    bytes += text.mid(run_start, k - run_start).toStdString();
+    bytes += static_cast<char>(unit & 0xFF);
+    run_start = k + 1;
+  }
+  return bytes + text.mid(run_start).toStdString();
+}
 
 // Wraps `text` to lines of at most `width` characters, each after `indent`
 // spaces but the first.
@@ -78,9 +119,9 @@ int CommandLine::parse(int argc, char** argv) {
 
 int CommandLine::parse(const std::vector<std::string>& args) {
   QStringList list;
-  for (const std::string& a : args) list << QString::fromLocal8Bit(a.c_str());
+  for (const std::string& a : args) list << argument_text(a);
   if (list.isEmpty()) list << q(info_.name);
-  argv0_ = list.first().toStdString();
+  argv0_ = argument_bytes(list.first());
   if (!parser_.parse(list)) return usage_error(parse_error_reason(list));
   if (parser_.isSet(QStringLiteral("help"))) {
     std::fputs(help_text().c_str(), stdout);
@@ -91,7 +132,7 @@ int CommandLine::parse(const std::vector<std::string>& args) {
     return kExitOk;
   }
   positionals_.clear();
-  for (const QString& p : parser_.positionalArguments()) positionals_.push_back(p.toStdString());
+  for (const QString& p : parser_.positionalArguments()) positionals_.push_back(argument_bytes(p));
   if (positionals_.size() != expected_.size()) {
     std::string names;
     for (const Positional& p : expected_) names += (names.empty() ? "" : " ") + p.name;
@@ -111,7 +152,7 @@ std::string CommandLine::parse_error_reason(const QStringList& args) const {
     for (const QString& a : args) {
       const QString bare = a.section(QLatin1Char('='), 0, 0);
       if (bare == QLatin1String("-") + name || bare == QLatin1String("--") + name) {
-        return "unknown option '" + bare.toStdString() + "'";
+        return "unknown option '" + argument_bytes(bare) + "'";
       }
     }
     return "unknown option '--" + name.toStdString() + "'";
@@ -139,7 +180,7 @@ std::vector<std::string> CommandLine::qt_arguments() const {
     }
     for (const QString& value : parser_.values(name)) {
       args.push_back(std::string("-") + qt.name);
-      args.push_back(value.toStdString());
+      args.push_back(argument_bytes(value));
     }
   }
   return args;
@@ -150,12 +191,12 @@ bool CommandLine::is_set(const std::string& long_name) const { return parser_.is
 std::optional<std::string> CommandLine::value(const std::string& long_name) const {
   const QStringList all = parser_.values(q(long_name));
   if (all.isEmpty()) return std::nullopt;
-  return all.last().toStdString();
+  return argument_bytes(all.last());
 }
 
 std::vector<std::string> CommandLine::values(const std::string& long_name) const {
   std::vector<std::string> out;
-  for (const QString& v : parser_.values(q(long_name))) out.push_back(v.toStdString());
+  for (const QString& v : parser_.values(q(long_name))) out.push_back(argument_bytes(v));
   return out;
 }
 

@@ -8,9 +8,8 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Length of the valid UTF-8 sequence starting at pos, or 0 when the bytes
-// there are no valid sequence (overlong forms, surrogates and values above
-// U+10FFFF are rejected, as a decoder must).
+}  // namespace
+
 std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
   const auto b0 = static_cast<unsigned char>(text[pos]);
   if (b0 < 0x80) return 1;
@@ -38,6 +37,8 @@ std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
   }
   return length;
 }
+
+namespace {
 
 char32_t decode(std::string_view sequence) {
   const auto b0 = static_cast<unsigned char>(sequence[0]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ std::string utf8_or_latin1(std::string_view bytes);
 // gives it, cut after its first 64 characters with "…" after them, so that
 // a runaway value makes a readable message, not a 10 MB one.
 std::string quoted_excerpt(std::string_view bytes);
+
+// Length of the valid UTF-8 sequence starting at pos, or 0 when the bytes
+// there are no valid sequence (overlong forms, surrogates and values above
+// U+10FFFF are rejected, as a decoder must).
+std::size_t valid_sequence_length(std::string_view text, std::size_t pos);
 
 // The code point of the last character of a UTF-8 text; a trailing byte
 // that ends no valid sequence counts as its Latin-1 character. 0 for an

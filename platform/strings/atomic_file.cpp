@@ -69,6 +69,12 @@ void sync_folder(const std::string& folder) {
 constexpr const char* kTempSuffix = ".XXXXXX";
 constexpr std::size_t kTempRandomLength = 6;
 
+// The copy an in-place rewrite keeps beside the file while it writes:
+// ".<name>.copy" (not a temporary's name: those end in six letters or digits).
+std::string copy_of(const std::string& target) {
+  return folder_of(target) + "/." + base_name_of(target) + ".copy";
+}
+
 bool is_temporary_of(const std::string& entry, const std::string& base_name) {
   const std::string prefix = "." + base_name + ".";
   if (entry.size() != prefix.size() + kTempRandomLength) return false;
@@ -93,14 +99,78 @@ bool replace_with(const std::string& temp_name, const std::string& target, bool 
   return rename(temp_name.c_str(), target.c_str()) == 0;
 }
 
-// The plain writer: truncates the file (or makes it) and writes it anew.
+// The plain writer: writes the bytes over the file (or makes it), then cuts
+// it to their length, so the file is never empty part-way.
 AtomicWriteResult rewrite_in_place(const std::string& target, std::string_view bytes,
                                    mode_t mode, bool flush_to_disk) {
-  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode);
   if (fd < 0) return AtomicWriteResult::cannot_create;
-  const bool written = write_all(fd, bytes) && (!flush_to_disk || fsync(fd) == 0);
+  const bool written = write_all(fd, bytes) &&
+                       ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+                       (!flush_to_disk || fsync(fd) == 0);
   const bool closed = close(fd) == 0;
   return written && closed ? AtomicWriteResult::ok : AtomicWriteResult::write_failed;
+}
+
+// The whole new content in a file beside the target, put there atomically
+// (a temporary renamed), so that a copy that exists is always whole.
+bool write_copy(const std::string& copy_name, const std::string& temp_pattern,
+                std::string_view bytes, bool flush_to_disk) {
+  std::string temp_name = temp_pattern;
+  const int fd = mkostemp(temp_name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, bytes) && (!flush_to_disk || fsync(fd) == 0);
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temp_name.c_str(), copy_name.c_str()) != 0) {
+    unlink(temp_name.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The in-place rewrite made safe against a crash part-way: the new content
+// goes first to the copy beside the file, then over the file; the copy goes
+// once the file is written (and on the disk, with flush_to_disk). A crash
+// in between leaves the copy, from which the next start restores the file
+// (restore_interrupted_save). Where no copy can be made (a folder the user
+// cannot write) the file is rewritten in place all the same.
+AtomicWriteResult rewrite_in_place_with_copy(const std::string& target, std::string_view bytes,
+                                             mode_t mode, bool flush_to_disk) {
+  const std::string folder = folder_of(target);
+  const std::string copy_name = copy_of(target);
+  const std::string temp_pattern = folder + "/." + base_name_of(target) + kTempSuffix;
+  if (!write_copy(copy_name, temp_pattern, bytes, flush_to_disk)) {
+    return rewrite_in_place(target, bytes, mode, flush_to_disk);
+  }
+  if (flush_to_disk) sync_folder(folder);
+  const AtomicWriteResult result = rewrite_in_place(target, bytes, mode, flush_to_disk);
+  // A write that failed part-way keeps the copy: the next start mends it.
+  if (result == AtomicWriteResult::ok) unlink(copy_name.c_str());
+  return result;
+}
+
+bool read_regular_file(const std::string& name, std::string& content) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  content.clear();
+  char chunk[4096];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    content.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return true;
 }
 
 }  // namespace
@@ -124,7 +194,7 @@ AtomicWriteResult write_file_atomically(const std::string& file_name,
     keep_in_place = old_info.st_nlink > 1 || old_info.st_uid != geteuid() ||
                     old_info.st_gid != getegid();
   }
-  if (keep_in_place) return rewrite_in_place(target, bytes, mode, flush_to_disk);
+  if (keep_in_place) return rewrite_in_place_with_copy(target, bytes, mode, flush_to_disk);
 
   const std::string folder = folder_of(target);
   std::string temp_name = folder + "/." + base_name_of(target) + kTempSuffix;
@@ -148,6 +218,31 @@ AtomicWriteResult write_file_atomically(const std::string& file_name,
   }
   if (flush_to_disk) sync_folder(folder);
   return AtomicWriteResult::ok;
+}
+
+std::string restore_interrupted_save(const std::string& file_name) {
+  const std::string target = resolved_target(file_name);
+  const std::string copy_name = copy_of(target);
+  std::string copy;
+  if (!read_regular_file(copy_name, copy)) return {};
+  std::string current;
+  struct stat info {};
+  if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};  // not ours to make
+  if (read_regular_file(target, current) && current == copy) {
+    unlink(copy_name.c_str());  // the save was done; only the copy's removal was not
+    return {};
+  }
+  // The file keeps its owner, group and links: written in place, flushed,
+  // and only then the copy goes.
+  if (rewrite_in_place(target, copy, info.st_mode & 07777, true) != AtomicWriteResult::ok) {
+    return file_name + ": a save was interrupted and the file cannot be restored from " +
+           copy_name;
+  }
+  unlink(copy_name.c_str());
+  sync_folder(folder_of(target));
+  return file_name + ": a save was interrupted; restored from " + copy_name + " (" +
+         std::to_string(copy.size()) + " bytes as saved; the file held " +
+         std::to_string(current.size()) + ")";
 }
 
 void remove_stale_temporaries(const std::string& file_name) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string_view>
 #include <unistd.h>
 
@@ -15,15 +16,29 @@ namespace zerbin {
 
 namespace {
 
-enum class ReadResult { ok, cannot_open, too_large };
+enum class ReadResult { ok, cannot_open, too_large, not_regular };
 
 // A settings file is a few hundred bytes; reading stops past this size, so
 // a file linked to /dev/zero or a runaway value cannot fill the memory.
 constexpr std::size_t kMaxFileSize = 1024 * 1024;
 
-ReadResult read_whole_file(const std::string& file_name, std::string& content) {
-  const int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+// Opening a FIFO for reading waits for a writer, and reading a terminal or
+// a socket waits for input: the file is opened without waiting and read
+// only when it is a plain file (after following links).
+ReadResult read_whole_file(const std::string& file_name, std::string& content,
+                           mode_t& kind) {
+  const int fd = open(file_name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return ReadResult::cannot_open;
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    close(fd);
+    return ReadResult::cannot_open;
+  }
+  kind = info.st_mode & S_IFMT;
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return ReadResult::not_regular;
+  }
   content.clear();
   char chunk[4096];
   for (;;) {
@@ -43,6 +58,17 @@ ReadResult read_whole_file(const std::string& file_name, std::string& content) {
   }
   close(fd);
   return ReadResult::ok;
+}
+
+const char* kind_name(mode_t kind) {
+  switch (kind) {
+    case S_IFDIR: return "a folder";
+    case S_IFIFO: return "a FIFO";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFSOCK: return "a socket";
+    default: return "not a file";
+  }
 }
 
 // A line ends at CR LF, a lone CR or a lone LF; a line break at the very
@@ -96,7 +122,8 @@ std::ptrdiff_t index_of_name(const std::vector<std::string>& lines,
 
 void TStringList::LoadFromFile(const std::string& file_name) {
   std::string content;
-  switch (read_whole_file(file_name, content)) {
+  mode_t kind = 0;
+  switch (read_whole_file(file_name, content, kind)) {
     case ReadResult::ok:
       break;
     case ReadResult::cannot_open:
@@ -105,6 +132,9 @@ void TStringList::LoadFromFile(const std::string& file_name) {
     case ReadResult::too_large:
       throw AppError("File " + utf8_or_latin1(file_name) +
                      " is larger than 1 MiB and is not read");
+    case ReadResult::not_regular:
+      throw AppError("File " + utf8_or_latin1(file_name) + " is " + kind_name(kind) +
+                     ", not a regular file, and is not read");
   }
   lines_ = split_lines(content);
 }

@@ -14,6 +14,8 @@ class TStringList {
   // Replaces the content with the file's lines. A line ends at CR LF, a
   // lone CR or a lone LF; a NUL ends the text. Throws AppError
   // "Datei <name> kann nicht geöffnet werden" when the file cannot be read,
+  // "File <name> is a FIFO, not a regular file, and is not read" (a folder,
+  // a device ...: opened without waiting, never read),
   // and "File <name> is larger than 1 MiB and is not read" beyond 1 MiB (a
   // settings file is a few hundred bytes; /dev/zero would never end).
   void LoadFromFile(const std::string& file_name);

@@ -156,6 +156,58 @@ TEST_F(IqRecording, RawSigmfRecordingIsReadAtItsRateAndRefusedAtAnother) {
   EXPECT_NE(check_iq_file(path("other.sigmf-meta"), kRate).find("cf32_le"), std::string::npos);
 }
 
+// Numbers in metadata written by hand or by a hostile program: a JSON
+// number is a double of any size, and only a whole number within the
+// field's range becomes the recording's rate or header length.
+struct MetaNumberCase {
+  const char* label;
+  const char* rate;          // core:sample_rate as written in the JSON
+  const char* header_bytes;  // core:header_bytes as written
+  bool read;                 // read, or refused with a message naming the field
+};
+
+class SigmfNumberTest : public IqRecording, public ::testing::WithParamInterface<MetaNumberCase> {};
+
+TEST_P(SigmfNumberTest, OnlyWholeNumbersInRangeAreRead) {
+  const MetaNumberCase& c = GetParam();
+  {
+    std::ofstream meta(path("x.sigmf-meta"), std::ios::binary);
+    meta << "{\"global\": {\"core:datatype\": \"ci16_le\", \"core:sample_rate\": " << c.rate
+         << ", \"core:version\": \"1.0.0\"}, \"captures\": [{\"core:sample_start\": 0, "
+         << "\"core:header_bytes\": " << c.header_bytes << "}], \"annotations\": []}";
+  }
+  SigmfRecording recording;
+  const std::string problem = read_sigmf_meta(path("x.sigmf-meta"), recording);
+  if (c.read) {
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(recording.sample_rate, std::stod(c.rate));
+    EXPECT_EQ(static_cast<double>(recording.header_bytes), std::stod(c.header_bytes));
+    return;
+  }
+  const char* field = std::string(c.label).starts_with("rate") ? "core:sample_rate"
+                                                                 : "core:header_bytes";
+  EXPECT_NE(problem.find(field), std::string::npos) << problem;
+  EXPECT_NE(problem.find("x.sigmf-meta"), std::string::npos) << problem;
+  // The window's check says the same rather than playing the file.
+  EXPECT_NE(check_iq_file(path("x.sigmf-meta"), kRate).find(field), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, SigmfNumberTest,
+    ::testing::Values(MetaNumberCase{"usual", "48000", "44", true},
+                      MetaNumberCase{"largest", "2147483647", "9007199254740992", true},
+                      MetaNumberCase{"rate_1e10", "1e10", "0", false},
+                      MetaNumberCase{"rate_2_31", "2147483648", "0", false},
+                      MetaNumberCase{"rate_negative", "-48000", "0", false},
+                      MetaNumberCase{"rate_fraction", "48000.5", "0", false},
+                      MetaNumberCase{"rate_1e308", "1e308", "0", false},
+                      MetaNumberCase{"header_1e10_is_whole", "48000", "1e10", true},
+                      MetaNumberCase{"header_1e19", "48000", "1e19", false},
+                      MetaNumberCase{"header_negative", "48000", "-1", false},
+                      MetaNumberCase{"header_fraction", "48000", "44.5", false},
+                      MetaNumberCase{"header_1e308", "48000", "1.7976931348623157e308", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A recorder killed while it writes, as a crash would: the file opens and
 // reads to the end of its last whole buffer, every frame as appended.
 TEST_F(IqRecording, RecordingKilledMidWayReadsToItsLastWholeBuffer) {

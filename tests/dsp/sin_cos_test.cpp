@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -183,6 +187,8 @@ TEST(SinCosKernelShare, TheKernelItselfGivesMostValues) {
 constexpr double kVariantsDifferAt = 0x1.0409d0229da37p-3;
 constexpr double kSineThere = 0x1.035715f3d17f5p-3;  // by mpmath, to 300 bits
 
+constexpr const char* kExpectPlainVariant = "ZERBIN_EXPECT_PLAIN_SINE";
+
 // A level this processor runs takes its kernel, where the library in use
 // is the variant the kernels agree with; otherwise, and on the plain level,
 // the library itself.
@@ -190,12 +196,36 @@ TEST(SinCosChoice, TheKernelWithTheLibrarysFmaVariantAndTheLibraryOtherwise) {
   EXPECT_EQ(sin_cos_for(SimdLevel::kSse2), &sin_cos_libm);
   volatile double at = kVariantsDifferAt;  // asked at run time, not folded by the compiler
   const bool fma_variant = same_bits(std::sin(at), kSineThere);
+  // Started by the test below: glibc must have given its plain variant.
+  if (std::getenv(kExpectPlainVariant) != nullptr) EXPECT_FALSE(fma_variant);
   for (const Kernel& kernel : kKernels) {
     if (!simd_level_supported(kernel.level)) continue;
     const SinCosFunction expected = runs_here(kernel) && fma_variant ? kernel.function : sin_cos_libm;
     EXPECT_EQ(sin_cos_for(kernel.level), expected)
         << kernel.name << (fma_variant ? " with" : " without") << " the library's FMA variant";
   }
+}
+
+// The choice once more in a child process to which glibc gives its plain
+// variant of sin and cos, as a processor without FMA gets: the kernels'
+// check against the library must turn them down there. The test program
+// sees to that itself, wherever it runs.
+TEST(SinCosChoice, TheLibrarysPlainVariantTurnsTheKernelsDown) {
+  if (std::getenv(kExpectPlainVariant) != nullptr) GTEST_SKIP() << "the child itself";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("GLIBC_TUNABLES", "glibc.cpu.hwcaps=-AVX2,-FMA", 1);
+    setenv(kExpectPlainVariant, "1", 1);
+    execl("/proc/self/exe", "sin_cos_tests",
+          "--gtest_filter=SinCosChoice.TheKernelWithTheLibrarysFmaVariantAndTheLibraryOtherwise",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the choice under the plain variant failed (output above)";
 }
 
 }  // namespace

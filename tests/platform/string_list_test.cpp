@@ -189,11 +189,46 @@ TEST_F(StringListFile, MissingFileCannotBeOpened) {
   EXPECT_EQ(list.Lines(), std::vector<std::string>{"kept=1"});
 }
 
-TEST_F(StringListFile, FolderInPlaceOfTheFileCannotBeOpened) {
-  fs::create_directory("zerbin.ini");
+// What is not a plain file is refused at once, without waiting: a FIFO
+// would wait for a writer, a terminal for a line, /dev/zero never ends.
+struct NotAFileCase {
+  const char* label;
+  const char* kind;  // as the message names it
+  void (*make)();    // puts it in place of zerbin.ini
+};
+
+class NotAFileTable : public StringListFile, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFileTable, IsRefusedWithoutWaitingAndNotReplaced) {
+  GetParam().make();
   TStringList list;
-  EXPECT_THROW(list.LoadFromFile("zerbin.ini"), AppError);
+  list.Add("kept=1");
+  try {
+    list.LoadFromFile("zerbin.ini");
+    FAIL() << "read";
+  } catch (const AppError& error) {
+    EXPECT_EQ(std::string(error.what()), std::string("File zerbin.ini is ") + GetParam().kind +
+                                             ", not a regular file, and is not read");
+  }
+  EXPECT_EQ(list.Lines(), std::vector<std::string>{"kept=1"});
+  EXPECT_EQ(save_error(list, "zerbin.ini"), "Datei zerbin.ini kann nicht erstellt werden");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFileTable,
+    ::testing::Values(
+        NotAFileCase{"fifo", "a FIFO", [] { ASSERT_EQ(mkfifo("zerbin.ini", 0600), 0); }},
+        NotAFileCase{"fifo_through_a_link", "a FIFO",
+                     [] {
+                       ASSERT_EQ(mkfifo("pipe", 0600), 0);
+                       fs::create_symlink("pipe", "zerbin.ini");
+                     }},
+        NotAFileCase{"dev_zero", "a character device",
+                     [] { fs::create_symlink("/dev/zero", "zerbin.ini"); }},
+        NotAFileCase{"dev_null", "a character device",
+                     [] { fs::create_symlink("/dev/null", "zerbin.ini"); }},
+        NotAFileCase{"folder", "a folder", [] { fs::create_directory("zerbin.ini"); }}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(StringListFile, FileInMissingFolderCannotBeCreated) {
   TStringList list;
@@ -391,6 +426,65 @@ TEST_F(StringListFile, StaleTemporariesAreRemovedAndNothingElse) {
   EXPECT_EQ(folder_entries(), expected);
 }
 
+// What the next start finds after a crash during an in-place rewrite:
+// the copy is the whole new content; the file may be anything.
+struct RestoreCase {
+  const char* name;
+  const char* file;  // nullptr: no file
+  const char* copy;  // nullptr: no copy
+  bool restored;     // written back from the copy, with a line saying so
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreTable : public StringListFile, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(RestoreTable, BringsBackTheCopyWhereTheFileDiffers) {
+  const RestoreCase& c = GetParam();
+  if (c.file != nullptr) write_bytes("zerbin.ini", c.file);
+  if (c.copy != nullptr) write_bytes(".zerbin.ini.copy", c.copy);
+  if (c.file != nullptr) fs::create_hard_link("zerbin.ini", "other-name.ini");
+  const std::string said = restore_interrupted_save("zerbin.ini");
+  EXPECT_EQ(!said.empty(), c.restored) << said;
+  if (c.restored) {
+    EXPECT_EQ(said.rfind("zerbin.ini: a save was interrupted; restored from ./.zerbin.ini.copy", 0),
+              0u)
+        << said;
+    EXPECT_EQ(read_bytes("zerbin.ini"), c.copy);
+    EXPECT_EQ(read_bytes("other-name.ini"), c.copy);  // in place: the link stays
+  } else if (c.file != nullptr) {
+    EXPECT_EQ(read_bytes("zerbin.ini"), c.file);
+  }
+  // The copy goes once the file holds it; without a file it stays.
+  EXPECT_EQ(fs::exists(".zerbin.ini.copy"), c.copy != nullptr && c.file == nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreTable,
+    ::testing::Values(RestoreCase{"Emptied", "", "cwu=600\r\n", true},
+                      RestoreCase{"CutShort", "cwu=6", "cwu=600\r\n", true},
+                      RestoreCase{"NewHeadOldTail", "cwu=600\r\nssbo=2700\r\n", "cwu=600\r\n",
+                                  true},
+                      RestoreCase{"OldWhole", "cwu=500\r\n", "cwu=600\r\n", true},
+                      RestoreCase{"SavedButCopyLeft", "cwu=600\r\n", "cwu=600\r\n", false},
+                      RestoreCase{"NoCopy", "cwu=500\r\n", nullptr, false},
+                      RestoreCase{"NoFile", nullptr, "cwu=600\r\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A hard-linked file is rewritten in place: the copy beside it while it is
+// written is gone after the save.
+TEST_F(StringListFile, InPlaceRewriteLeavesNoCopyBehind) {
+  write_bytes("zerbin.ini", std::string(5000, 'x') + "\r\n");
+  fs::create_hard_link("zerbin.ini", "other-name.ini");
+  TStringList list;
+  list.Add("cwu=600");
+  for (const bool flush : {true, false}) {
+    list.SaveToFile("zerbin.ini", flush);
+    EXPECT_EQ(read_bytes("other-name.ini"), "cwu=600\r\n");
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{"other-name.ini", "zerbin.ini"}));
+  }
+}
+
 // A settings file is small: beyond 1 MiB it is refused rather than read
 // until the memory runs out.
 TEST_F(StringListFile, FileLargerThan1MiBIsRefused) {
@@ -399,14 +493,6 @@ TEST_F(StringListFile, FileLargerThan1MiBIsRefused) {
   TStringList list;
   EXPECT_NO_THROW(list.LoadFromFile("zerbin.ini"));
   write_bytes("zerbin.ini", std::string(1024 * 1024 + 1, 'x'));
-  try {
-    list.LoadFromFile("zerbin.ini");
-    FAIL() << "read";
-  } catch (const AppError& error) {
-    EXPECT_EQ(std::string(error.what()), refused);
-  }
-  fs::remove("zerbin.ini");
-  fs::create_symlink("/dev/zero", "zerbin.ini");
   try {
     list.LoadFromFile("zerbin.ini");
     FAIL() << "read";

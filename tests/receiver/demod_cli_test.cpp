@@ -6,6 +6,7 @@
 #include <csignal>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -286,6 +287,39 @@ TEST_F(DemodCliTest, RefusesToWriteOverItsInput) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("'in.wav'"), std::string::npos) << r.err;
   EXPECT_EQ(read_file("in.wav"), before);
+
+  // A SigMF recording read from the same WAV, or its metadata, is the input too.
+  write_file("rec.sigmf-meta",
+             "{\"global\": {\"core:datatype\": \"ci16_le\", \"core:sample_rate\": 32000, "
+             "\"core:version\": \"1.0.0\", \"core:dataset\": \"in.wav\"}, "
+             "\"captures\": [{\"core:sample_start\": 0}], \"annotations\": []}");
+  const std::string meta = read_file("rec.sigmf-meta");
+  for (const char* output : {"in.wav", "rec.sigmf-meta"}) {
+    const ProcessResult sigmf = demod({"rec.sigmf-meta", output});
+    EXPECT_EQ(sigmf.exit_code, 1);
+    EXPECT_NE(sigmf.err.find(std::string("'") + output + "' is both the input and the output"),
+              std::string::npos)
+        << sigmf.err;
+  }
+  EXPECT_EQ(read_file("in.wav"), before);
+  EXPECT_EQ(read_file("rec.sigmf-meta"), meta);
+}
+
+// File names are bytes: names that are not UTF-8 reach the system as given,
+// through the generator and the demodulator alike.
+TEST_F(DemodCliTest, FileNamesThatAreNotUtf8AreKeptByteForByte) {
+  const std::string in = "caf\xe9.wav", out = "\xff\xfe-\xc0\xaf.wav";
+  iqgen({"--rate", "32000", "--seconds", "0.2", in});
+  ASSERT_TRUE(std::filesystem::exists(in));
+  const ProcessResult r = demod({in, "--mode=usb", out});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_wav(out).info.frames, 1600);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{in, "zerbin.ini", out}));
 }
 
 // ---------------------------------------------------------------------------
@@ -305,6 +339,13 @@ TEST_F(DemodCliTest, StartupErrorsAreTheReceiversMessages) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "zerbin-demod: '" + std::string(64, '8') +
                        "\xE2\x80\xA6' ist kein gültiger Integerwert.\n");
+
+  // A FIFO would wait for a writer for ever.
+  std::filesystem::remove("zerbin.ini");
+  ASSERT_EQ(mkfifo("zerbin.ini", 0600), 0);
+  r = demod({"in.wav", "out.wav"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "zerbin-demod: File zerbin.ini is a FIFO, not a regular file, and is not read.\n");
 
   std::filesystem::remove("zerbin.ini");
   r = demod({"in.wav", "out.wav"});
@@ -368,6 +409,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--volume", "loud", "in.wav", "out.wav"},
                       std::vector<std::string>{"--start", "-1", "in.wav", "out.wav"},
                       std::vector<std::string>{"--start", "1,5", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--start", "inf", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--start", "nan", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--length", "infinity", "in.wav", "out.wav"},
                       std::vector<std::string>{"--length", "two", "in.wav", "out.wav"},
                       std::vector<std::string>{"in.wav", "out.wav", "--length"}));
 
@@ -666,6 +710,15 @@ TEST_F(DemodCliTest, LengthPastTheEndAndStartPastTheEndAreCut) {
   EXPECT_EQ(read_wav("a.wav").info.frames, 4000);
   ASSERT_EQ(demod({"--start", "3", "in.wav", "b.wav"}).exit_code, 0);
   EXPECT_EQ(read_wav("b.wav").info.frames, 0);
+  // Times whose frame count overflows a 64-bit integer.
+  for (const std::string& far : {std::string("1000000000000000"), "1" + std::string(300, '0')}) {
+    SCOPED_TRACE(far);
+    const ProcessResult start = demod({"--start", far, "in.wav", "c.wav"});
+    ASSERT_EQ(start.exit_code, 0) << start.err;
+    EXPECT_EQ(read_wav("c.wav").info.frames, 0);
+    ASSERT_EQ(demod({"--start", "0.25", "--length", far, "in.wav", "d.wav"}).exit_code, 0);
+    EXPECT_EQ(read_wav("d.wav").info.frames, 6000);
+  }
 }
 
 // A SigMF recording written as other programs write it (raw ci16_le and

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "platform/errors/app_error.h"
@@ -162,6 +167,105 @@ TEST_F(SettingsFileTest, FailedWriteKeepsTheNewValuesInTheList) {
   EXPECT_EQ(rig.rx.settings->Values("ssbo"), "3300");
   EXPECT_TRUE(std::filesystem::is_directory("zerbin.ini"));
 }
+
+// ---------------------------------------------------------------------------
+// A save killed at any point: after the next start-up the file holds what
+// one of the saves wrote, never nothing and never part of one. Where the
+// file must be rewritten in place (a second hard link, another group) the
+// copy written beside it first brings it back.
+
+struct KilledSaveCase {
+  const char* name;
+  bool (*prepare)();  // false: the case cannot be made here
+};
+
+void PrintTo(const KilledSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledSaveTest : public SettingsFileTest,
+                       public ::testing::WithParamInterface<KilledSaveCase> {};
+
+TEST_P(KilledSaveTest, NextStartupFindsTheFileWhole) {
+  // Two saves of very different lengths, one after the other.
+  const std::string long_note(6000, 'n');
+  const std::string long_file = "note=" + long_note + "\r\n" + ini_text(default_settings());
+  const std::string short_file = "note=\r\n" + ini_text(with(default_settings(), "ssbo", "2800"));
+  std::mt19937 random(26);  // the same kill times on every run
+  std::uniform_int_distribution<int> delay_us(0, 4000);
+  int restored = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    write_file("zerbin.ini", short_file);
+    if (!GetParam().prepare()) GTEST_SKIP() << "this user cannot make the case";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      try {
+        Rig saver;
+        saver.rx.initsys();
+        saver.rx.defer_disk_flush = round % 2 == 1;  // as during a slider's move
+        for (long k = 0;; ++k) {
+          saver.rx.settings->SetValue("note", k % 2 == 0 ? long_note : "");
+          saver.rx.state.ssbo = k % 2 == 0 ? 2700 : 2800;
+          saver.rx.save_settings();
+          if (k == 0) (void)!write(ready[1], "x", 1);
+        }
+      } catch (...) {
+        _exit(1);
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);  // the first save is done
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(delay_us(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    const bool copy_left = std::filesystem::exists(".zerbin.ini.copy");
+    Rig next;
+    ASSERT_NO_THROW(next.rx.initsys());
+    const std::string file = read_file("zerbin.ini");
+    ASSERT_TRUE(file == long_file || file == short_file) << file.size() << " bytes";
+    EXPECT_FALSE(std::filesystem::exists(".zerbin.ini.copy"));
+    restored += copy_left;
+    std::filesystem::remove("other-name.ini");
+  }
+  // Kills fell inside in-place rewrites (the copy was there) or the case
+  // never rewrites in place.
+  RecordProperty("restored", restored);
+}
+
+bool second_hard_link() {
+  std::filesystem::create_hard_link("zerbin.ini", "other-name.ini");
+  return true;
+}
+
+// As every file in a set-group-ID shared folder: a group other than ours.
+bool another_group() {
+  gid_t other = getegid() == 0 ? 12345 : 0;
+  if (getegid() != 0) {
+    gid_t groups[64];
+    const int count = getgroups(64, groups);
+    other = getegid();
+    for (int k = 0; k < count; ++k) {
+      if (groups[k] != getegid()) other = groups[k];
+    }
+    if (other == getegid()) return false;
+  }
+  return chown("zerbin.ini", static_cast<uid_t>(-1), other) == 0;
+}
+
+bool plain_file() { return true; }
+
+INSTANTIATE_TEST_SUITE_P(Files, KilledSaveTest,
+                         ::testing::Values(KilledSaveCase{"HardLinked", second_hard_link},
+                                           KilledSaveCase{"OfAnotherGroup", another_group},
+                                           KilledSaveCase{"Plain", plain_file}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zerbin::test

@@ -11,8 +11,11 @@
 #include <QMenu>
 #include <QSlider>
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <string>
 
+#include "tests/support/stderr_capture.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/audio_extras.h"
 #include "ui/meter_bar.h"
@@ -98,6 +101,53 @@ TEST_F(AudioExtrasTest, MenuSwitchesReachTheReceiverAndAreRemembered) {
   trigger("Auto-notch (SSB)");
   EXPECT_FALSE(form->receiver().listening.settings().anything_on());
 }
+
+// Preferences edited by hand: a value that is not of its kind falls back to
+// its default, said in one line naming the key and the file; the receiver
+// stays audible (a volume of nan dB would silence it for good).
+struct BadPreference {
+  const char* key;
+  const char* text;
+};
+
+void PrintTo(const BadPreference& c, std::ostream* os) { *os << c.key << "=" << c.text; }
+
+class BadPreferenceTest : public AudioExtrasTest,
+                          public ::testing::WithParamInterface<BadPreference> {};
+
+TEST_P(BadPreferenceTest, FallsBackToItsDefaultWithANotice) {
+  open_user_settings()->setValue(GetParam().key, QString(GetParam().text));
+  StderrCapture err;
+  open();
+  const std::string said = err.text();
+  const std::string file = open_user_settings()->fileName().toStdString();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find(std::string(GetParam().key) + "=" + GetParam().text + " in " + file),
+            std::string::npos)
+      << said;
+
+  const AudioPreferences loaded = AudioPreferences::load();
+  const AudioPreferences defaults;
+  EXPECT_EQ(loaded.agc, defaults.agc);
+  EXPECT_EQ(loaded.volume_db, defaults.volume_db);
+  EXPECT_EQ(loaded.notch, defaults.notch);
+  EXPECT_EQ(loaded.smeter_offset_db, defaults.smeter_offset_db);
+  const ListeningSettings s = form->receiver().listening.settings();
+  EXPECT_EQ(s.volume_db, 0.0);
+  EXPECT_FALSE(s.anything_on());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, BadPreferenceTest,
+    ::testing::Values(BadPreference{"audio/volume_db", "nan"},
+                      BadPreference{"audio/volume_db", "inf"},
+                      BadPreference{"audio/volume_db", "-1e999"},
+                      BadPreference{"audio/volume_db", "25"},
+                      BadPreference{"audio/volume_db", "loud"},
+                      BadPreference{"audio/smeter_offset_db", "nan"},
+                      BadPreference{"audio/smeter_offset_db", "1e300"},
+                      BadPreference{"audio/agc", "medium"},
+                      BadPreference{"audio/notch", "maybe"}));
 
 TEST_F(AudioExtrasTest, MeterAloneShowsOnlyTheBar) {
   open();

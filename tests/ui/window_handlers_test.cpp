@@ -12,14 +12,21 @@
 #include <sys/resource.h>
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "dsp/dspfil.h"
+#include "dsp/spectrum.h"
 #include "platform/numtext/numtext.h"
+#include "platform/toolkit/image_control.h"
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
 #include "tests/support/tiny_file_size_limit.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/ui/fsync_counter.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/markers.h"
 
 namespace zerbin::test {
 namespace {
@@ -172,6 +179,53 @@ TEST_F(WindowTest, FailingSavesShowOneErrorPerMove) {
   EXPECT_EQ(errors[1], "Stream-Write-Fehler.");
   EXPECT_EQ(read_file("zerbin.ini"), settings_text());
 }
+
+// A save that fails part-way through a filter slider's handler ends the
+// handler there: the SSB and CW centre sliders save before they draw the
+// markers, so the picture keeps the old ones; the CW width slider draws
+// them first, so the new ones are there. Each shows its one error.
+struct FailingSaveCase {
+  const char* name;
+  TrackBar* TForm1::*bar;
+  int position;
+  bool markers_drawn;
+};
+void PrintTo(const FailingSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingSaveMarkers : public WindowTest,
+                           public testing::WithParamInterface<FailingSaveCase> {};
+
+TEST_P(FailingSaveMarkers, DrawnOnlyWhereTheHandlerDrawsBeforeItSaves) {
+  const FailingSaveCase& c = GetParam();
+  open_window(settings_text(48000, 500, 1000).c_str());
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  const QImage& picture = form->spektrum_->image();
+  const MarkerColumns before = marker_columns(state(), picture.width());
+  const QColor red(255, 0, 0);
+  const int row = picture.height() / 2;
+  {
+    const TinyFileSizeLimit full_disk;
+    (form.get()->*c.bar)->SetPosition(c.position);
+  }
+  ASSERT_EQ(errors, std::vector<std::string>{"Stream-Write-Fehler."});
+  // The edges moved in the state either way; where the new edge is drawn
+  // (a column no marker held before) tells whether display_fil ran.
+  const MarkerColumns after = marker_columns(state(), picture.width());
+  int column = after.x_lo != before.x_lo && after.x_lo != before.x_hi ? after.x_lo : after.x_hi;
+  ASSERT_NE(column, before.x_lo);
+  ASSERT_NE(column, before.x_hi);
+  ASSERT_NE(column, before.x_t);
+  EXPECT_EQ(form->spektrum_->image().pixelColor(column, row) == red, c.markers_drawn)
+      << "column " << column;
+  EXPECT_EQ(read_file("zerbin.ini"), settings_text(48000, 500, 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, FailingSaveMarkers,
+    testing::Values(FailingSaveCase{"SSB", &TForm1::SSBBAR_, 3300, false},
+                    FailingSaveCase{"CwMid", &TForm1::CWMIDbar_, 900, false},
+                    FailingSaveCase{"CwWidth", &TForm1::CWWIDBAR_, 300, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, CwCentreKeepsAnOddWidth) {
   open_window(settings_text(48000, 500, 801).c_str());
@@ -332,6 +386,108 @@ TEST_F(WindowTest, MissingSettingsFileIsReportedAndTheWindowStillOpens) {
   EXPECT_EQ(errors[0], "Datei zerbin.ini kann nicht geöffnet werden.");
   form->show();
   EXPECT_TRUE(form->isVisible());
+}
+
+// A start-up that fails keeps its box as it is and says on standard error,
+// in one line, which file in which folder and what to do about it ({folder}
+// and {sep} stand for the test's folder and the locale's separator).
+struct StartupHintCase {
+  const char* name;
+  const char* settings;  // nullptr: no zerbin.ini at all
+  const char* box;       // the message box's text
+  const char* line;      // the line on standard error, {folder} standing for the folder
+};
+
+void PrintTo(const StartupHintCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupHintTest : public WindowTest, public ::testing::WithParamInterface<StartupHintCase> {};
+
+TEST_P(StartupHintTest, BoxAsAlwaysAndOneLineNamingFileFolderAndFix) {
+  std::string expected = GetParam().line;
+  const std::string folder = std::filesystem::current_path().string();
+  expected.replace(expected.find("{folder}"), 8, folder);
+  if (const auto again = expected.find("{folder}"); again != std::string::npos) {
+    expected.replace(again, 8, folder);
+  }
+  if (const auto sep = expected.find("{sep}"); sep != std::string::npos) {
+    expected.replace(sep, 5, decimal_separator());
+  }
+  StderrCapture err;
+  open_window(GetParam().settings);
+  const std::string said = err.text();
+  EXPECT_EQ(errors, std::vector<std::string>{GetParam().box});
+  EXPECT_EQ(said, "zerbin: " + expected + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StartupHintTest,
+    ::testing::Values(
+        StartupHintCase{"NoFile", nullptr, "Datei zerbin.ini kann nicht geöffnet werden.",
+                        "no zerbin.ini in {folder}: start zerbin-launcher, or make run in "
+                        "zerbin's source folder, or copy a zerbin.ini into {folder}"},
+        StartupHintCase{"GainNotANumber",
+                        "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=abc\r\n"
+                        "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n",
+                        "'abc' ist kein gültiger Gleitkommawert.",
+                        "gain='abc' in {folder}/zerbin.ini is not a decimal number written "
+                        "with '{sep}' (this locale's decimal separator): correct that line"},
+        StartupHintCase{"CwoNotAWholeNumber",
+                        "samplefrequenz=48000\r\nLO_QRG=7074\r\ndelay=0\r\ngain=1\r\n"
+                        "cwu=500\r\ncwo=1000.5\r\nssbu=300\r\nssbo=2700\r\n",
+                        "'1000.5' ist kein gültiger Integerwert.",
+                        "cwo='1000.5' in {folder}/zerbin.ini is not a whole number: correct "
+                        "that line"},
+        StartupHintCase{"DelayMissing",
+                        "samplefrequenz=48000\r\nLO_QRG=7074\r\ngain=1\r\n"
+                        "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n",
+                        "'' ist kein gültiger Integerwert.",
+                        "delay has no value in {folder}/zerbin.ini (no line delay=..., or an "
+                        "empty one): add the line, as zerbin-launcher's zerbin.ini has it"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Start-up sets kfbar from the gain; its handler must not act back on the
+// gain then: 2.5 and 0.1 lie outside the slider's range (they would come
+// back as 1.8 and 0.2), 1.23456 between its steps (it would come back as
+// 1.2346). The gain stays the file's, and a save writes it unchanged.
+class StartupGain : public WindowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(StartupGain, StaysAsTheFileSays) {
+  std::string text = settings_text();
+  text.replace(text.find("gain=1\r\n"), 8, "gain=" + with_separator(GetParam()) + "\r\n");
+  open_window(text.c_str());
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(state().iq_gain, std::stod(GetParam()));
+  EXPECT_EQ(read_file("zerbin.ini"), text);
+  form->SSBBAR_->SetPosition(2800);  // a save
+  const std::string saved = read_file("zerbin.ini");
+  EXPECT_NE(saved.find("gain=" + with_separator(GetParam()) + "\r\n"), std::string::npos) << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gains, StartupGain, testing::Values("2.5", "0.1", "1.23456"));
+
+// The trace falls 70 % of the way per buffer: after a tone, silent buffers
+// through the input handler leave 0.3, 0.09 and 0.027 of it, point by
+// point. Trim and SSB filters pass the input unchanged here, so a silent
+// buffer carries nothing of the tone.
+TEST_F(WindowTest, SpectrumTraceDecaysByThreeTenthsPerSilentBuffer) {
+  open_window(settings_text().c_str());
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  Receiver& rx = form->receiver();
+  for (FilterArray* f : {&rx.del_i_coef, &rx.del_q_coef, &rx.ssb_i_coef, &rx.ssb_q_coef}) {
+    f->fill(0.0);
+    (*f)[0] = 1.0;
+  }
+  spec_hold.fill(0.0);
+  feed_carrier(3000.0, 8000.0, 1);
+  const SpectrumArray tone = spec_hold;
+  const auto peak = std::max_element(tone.begin(), tone.begin() + 1024) - tone.begin();
+  ASSERT_GT(tone[peak], 1000.0);
+  for (const double expected : {0.3, 0.09, 0.027}) {
+    feed_carrier(0.0, 0.0, 1);
+    for (int j = 0; j < 1024; ++j) {
+      ASSERT_NEAR(spec_hold[j], expected * tone[j], 1e-12 * tone[j]) << "point " << j;
+    }
+  }
 }
 
 // --- trim panel ---------------------------------------------------------------------

@@ -5,6 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -95,6 +99,110 @@ TEST(ZerbinRecordToStdout, RefusesWhatIsNotAFile) {
   const ProgramRun run = run_zerbin("--record -", "", " 2>&1 >/dev/full");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find("standard output is not a file"), std::string::npos) << run.output;
+}
+
+// ---------------------------------------------------------------------------
+// Files named on the command line, in a folder of their own. Without a
+// display the program stops where the window would open (Qt aborts): what
+// it did to the files before that is what these tests see.
+
+class ZerbinFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zerbin-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  ProgramRun run_here(const std::string& args) const {
+    return run_zerbin(args, "cd '" + folder_.string() + "' && ");
+  }
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path folder_;
+};
+
+// A recording (any bytes: the program refuses before it reads them).
+const std::string kRecording = "RIFF....WAVE" + std::string(4000, '\x11');
+
+struct ClashCase {
+  const char* name;
+  const char* args;
+  const char* says;
+};
+
+void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.name; }
+
+class ZerbinOutputIsInput : public ZerbinFiles, public ::testing::WithParamInterface<ClashCase> {};
+
+TEST_P(ZerbinOutputIsInput, IsRefusedAndTheRecordingKeptWhole) {
+  write("same.wav", kRecording);
+  std::filesystem::create_symlink("same.wav", path("link.wav"));
+  std::filesystem::create_hard_link(path("same.wav"), path("hard.wav"));
+  // A SigMF recording whose samples are our own WAV file.
+  write("rec.sigmf-meta",
+        "{\"global\": {\"core:datatype\": \"ci16_le\", \"core:sample_rate\": 32000, "
+        "\"core:version\": \"1.0.0\", \"core:dataset\": \"same.wav\"}, "
+        "\"captures\": [{\"core:sample_start\": 0}], \"annotations\": []}");
+  const std::string meta_before = read("rec.sigmf-meta");
+
+  const ProgramRun run = run_here(GetParam().args);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(GetParam().says), std::string::npos) << run.output;
+  EXPECT_EQ(read("same.wav"), kRecording);
+  EXPECT_EQ(read("rec.sigmf-meta"), meta_before);
+  EXPECT_FALSE(std::filesystem::exists(path("new.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZerbinOutputIsInput,
+    ::testing::Values(
+        ClashCase{"record_iq", "--iq-file same.wav --record-iq same.wav",
+                  "'same.wav' is both the input (--iq-file) and the output (--record-iq)"},
+        ClashCase{"record", "--iq-file same.wav --record same.wav",
+                  "'same.wav' is both the input (--iq-file) and the output (--record)"},
+        ClashCase{"other_spelling", "--iq-file same.wav --record ./same.wav", "is both the input"},
+        ClashCase{"symbolic_link", "--iq-file same.wav --record-iq link.wav", "is both the input"},
+        ClashCase{"hard_link", "--iq-file hard.wav --record same.wav", "is both the input"},
+        ClashCase{"sigmf_samples", "--iq-file rec.sigmf-meta --record-iq same.wav",
+                  "'same.wav' is both the input"},
+        ClashCase{"sigmf_metadata", "--iq-file rec.sigmf-meta --record-iq rec.wav",
+                  "'rec.sigmf-meta' is both the input"},
+        ClashCase{"two_recordings_one_file", "--record new.wav --record-iq ./new.wav",
+                  "--record and --record-iq write the same file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whether the I/Q recording can be written is found out before the window
+// opens, without changing the file: it is emptied only when the recording
+// starts, and a file made to find out is gone again.
+TEST_F(ZerbinFiles, WriteCheckLeavesFilesAsTheyWere) {
+  write("old.wav", kRecording);
+  const ProgramRun existing = run_here("--record-iq old.wav");
+  EXPECT_NE(existing.status, 0) << existing.output;  // no display
+  EXPECT_EQ(read("old.wav"), kRecording);
+
+  const ProgramRun fresh = run_here("--record-iq new.wav");
+  EXPECT_NE(fresh.status, 0) << fresh.output;
+  EXPECT_FALSE(std::filesystem::exists(path("new.wav")));
+}
+
+// File names are bytes: one that is not UTF-8 reaches the system as given.
+TEST_F(ZerbinFiles, FileNameThatIsNotUtf8IsKeptByteForByte) {
+  const std::string name = "caf\xe9 \xff\xfe.wav";
+  const ProgramRun run = run_here("--record '" + name + "'");
+  EXPECT_NE(run.status, 0) << run.output;  // no display: stops after making the file
+  EXPECT_TRUE(std::filesystem::exists(path(name))) << run.output;
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_)) ++files;
+  EXPECT_EQ(files, 1u);
 }
 
 }  // namespace
