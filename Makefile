@@ -43,7 +43,10 @@ run: display configure
 	$(call build_targets,zerbin)
 	@scripts/run-zerbin $(BUILD_DIR)
 
+# GNU Radio and hyperfine, for timing zerbin-demod beside GNU Radio, only
+# here: they are large, and neither the tests nor CI need them.
 bench: configure
+	@scripts/install-bench-deps
 	$(call build_targets,all)
 	@scripts/run-benchmarks $(BUILD_DIR)
 

@@ -53,6 +53,7 @@ void set_up(zerbin::Receiver& rx) {
   s.iq_gain = 1.0;
   s.iq_delay = 0;
   s.tune_offset = 1200;
+  s.mode = zerbin::Mode::lsb;  // as start-up leaves it
   rx.genfil();
   rx.design_trim_pair();
 }

@@ -1,6 +1,6 @@
 #include "receiver/receiver.h"
 
-#include "receiver/block_scratch.h"
+#include "receiver/signal_chain.h"
 
 namespace zerbin {
 
@@ -8,7 +8,7 @@ Receiver::Receiver(ReceiverWindow& window, TAudioIn& AudioIn1, TAudioOut& AudioO
     : window_(window),
       AudioIn1_(AudioIn1),
       AudioOut1_(AudioOut1),
-      scratch_(std::make_unique<BlockScratch>()) {
+      chain_(std::make_unique<SignalChain>(*this)) {
   AudioIn1_.OnBufferFilled = [this](std::uint8_t* Buffer, std::int32_t& Size) {
     return AudioIn1BufferFilled(Buffer, Size);
   };
@@ -24,7 +24,7 @@ void Receiver::use_frame_by_frame() { frame_by_frame_ = true; }
 void Receiver::use_blocks(SimdLevel level) {
   frame_by_frame_ = false;
   simd_level_ = level;
-  sin_cos_ = sin_cos_for(level);
+  chain_->use(level);
 }
 
 }  // namespace zerbin

@@ -17,6 +17,7 @@
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
 #include "receiver/capture_tap.h"
+#include "receiver/filter_taps.h"
 #include "receiver/listening_chain.h"
 #include "receiver/playback_fifo.h"
 #include "receiver/playback_latency.h"
@@ -25,14 +26,11 @@
 
 namespace zerbin {
 
-inline constexpr std::int32_t kTrimTaps = 41;
-inline constexpr std::int32_t kSsbTaps = 100;
-inline constexpr std::int32_t kCwTaps = 200;
 inline constexpr int kOutputBlockSize = 4001;
 inline constexpr std::int32_t kSpectrumPoints = 1024;  // frames captured per buffer
 inline constexpr const char* kSettingsFileName = "zerbin.ini";
 
-struct BlockScratch;
+class SignalChain;
 
 class Receiver {
  public:
@@ -167,7 +165,6 @@ class Receiver {
   // copied into the spectrum capture so far.
   void run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
                              std::int32_t& captured);
-  void run_block(const std::uint8_t* Buffer, std::int32_t frames, std::int32_t& captured);
   // After the frame loop: the listening chain on the block, and the block
   // into the low-latency queue.
   void finish_output_block();
@@ -191,12 +188,9 @@ class Receiver {
   std::array<std::int16_t, kOutputBlockSize> fifo_out_{};
   bool frame_by_frame_ = false;
   SimdLevel simd_level_ = simd_level_best();
-  // Chosen with the level, so that the kernel's table and its check against
-  // the C library (a few milliseconds, once) come at start-up, not in the
-  // first buffer.
-  SinCosFunction sin_cos_ = sin_cos_for(simd_level_);
-  // Working storage of the block path, allocated once with the receiver.
-  std::unique_ptr<BlockScratch> scratch_;
+  // The block path's stages (receiver/signal_chain.h), allocated once with
+  // the receiver.
+  std::unique_ptr<SignalChain> chain_;
 };
 
 }  // namespace zerbin

@@ -9,10 +9,10 @@
 #include "dsp/spectrum.h"
 #include "dsp/sin_cos.h"
 #include "platform/numtext/int32_arith.h"
-#include "receiver/block_scratch.h"
 #include "receiver/le16.h"
 #include "receiver/nco.h"
 #include "receiver/receiver.h"
+#include "receiver/signal_chain.h"
 
 namespace zerbin {
 
@@ -48,12 +48,12 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   const std::int32_t frames = Size / kBytesPerFrame;  // a partial frame is ignored
 
   const std::int32_t decimation = state.decim_limit < 0 ? 1 : state.decim_limit + 1;
-  if (frame_by_frame_ || decimation > BlockScratch::kMaxDecimation) {
+  if (frame_by_frame_ || decimation > SignalChain::kMaxDecimation) {
     run_frames_one_by_one(Buffer, frames, k);
   } else {
-    for (std::int32_t f = 0; f < frames; f += BlockScratch::kFrames) {
-      const std::int32_t block = std::min(BlockScratch::kFrames, frames - f);
-      run_block(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, block, k);
+    for (std::int32_t f = 0; f < frames; f += kBlockFrames) {
+      const std::int32_t block = std::min(kBlockFrames, frames - f);
+      chain_->process(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, block, k);
     }
   }
 
