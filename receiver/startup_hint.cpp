@@ -53,7 +53,7 @@ std::string Receiver::startup_failure_hint(const std::string& error) const {
     return file + " cannot be read (" + std::strerror(errno) +
            "): give yourself read access (chmod u+r " + file + ")";
   }
-  return file + ": " + error;
+  return file + " cannot be used (" + error + "): put a zerbin.ini there as zerbin-launcher makes it";
 }
 
 }  // namespace zerbin

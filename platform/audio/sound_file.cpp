@@ -68,10 +68,15 @@ bool same_file(const std::string& a, const std::string& b) {
   }
   // One not made yet: the same name once "." and ".." and links of the
   // folders are resolved.
-  std::error_code error_a, error_b;
-  const auto path_a = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error_a);
-  const auto path_b = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error_b);
-  return !error_a && !error_b && path_a == path_b;
+  const auto resolved = [](const std::string& name, std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    if (error || absolute.empty()) return false;
+    path = std::filesystem::weakly_canonical(absolute, error);
+    return !error;
+  };
+  std::filesystem::path path_a, path_b;
+  return resolved(a, path_a) && resolved(b, path_b) && path_a == path_b;
 }
 
 SndfilePtr open_sound_output(const std::string& path, SF_INFO& info, std::string& problem) {

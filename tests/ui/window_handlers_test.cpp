@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -393,7 +394,7 @@ TEST_F(WindowTest, MissingSettingsFileIsReportedAndTheWindowStillOpens) {
 // and {sep} stand for the test's folder and the locale's separator).
 struct StartupHintCase {
   const char* name;
-  const char* settings;  // nullptr: no zerbin.ini at all
+  const char* settings;  // nullptr: no zerbin.ini at all; "<fifo>": a FIFO in its place
   const char* box;       // the message box's text
   const char* line;      // the line on standard error, {folder} standing for the folder
 };
@@ -412,8 +413,10 @@ TEST_P(StartupHintTest, BoxAsAlwaysAndOneLineNamingFileFolderAndFix) {
   if (const auto sep = expected.find("{sep}"); sep != std::string::npos) {
     expected.replace(sep, 5, decimal_separator());
   }
+  const bool fifo = GetParam().settings != nullptr && GetParam().settings == std::string("<fifo>");
+  if (fifo) ASSERT_EQ(mkfifo("zerbin.ini", 0600), 0);
   StderrCapture err;
-  open_window(GetParam().settings);
+  open_window(fifo ? nullptr : GetParam().settings);
   const std::string said = err.text();
   EXPECT_EQ(errors, std::vector<std::string>{GetParam().box});
   EXPECT_EQ(said, "zerbin: " + expected + "\n");
@@ -442,7 +445,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "cwu=500\r\ncwo=1000\r\nssbu=300\r\nssbo=2700\r\n",
                         "'' ist kein gültiger Integerwert.",
                         "delay has no value in {folder}/zerbin.ini (no line delay=..., or an "
-                        "empty one): add the line, as zerbin-launcher's zerbin.ini has it"}),
+                        "empty one): add the line, as zerbin-launcher's zerbin.ini has it"},
+        StartupHintCase{"Fifo", "<fifo>",
+                        "File zerbin.ini is a FIFO, not a regular file, and is not read.",
+                        "{folder}/zerbin.ini cannot be used (File zerbin.ini is a FIFO, not a "
+                        "regular file, and is not read): put a zerbin.ini there as "
+                        "zerbin-launcher makes it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Start-up sets kfbar from the gain; its handler must not act back on the
