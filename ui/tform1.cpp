@@ -17,6 +17,7 @@
 #include "ui/view_extras.h"
 #include "ui/trim_extras.h"
 #include "ui/window_commands.h"
+#include "ui/window_keys.h"
 
 namespace zerbin {
 
@@ -44,6 +45,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   connect_handlers();
   commands_ = std::make_unique<WindowCommands>(*this);
   tuning_input_ = new TuningInput(*this);
+  new WindowKeys(*this);
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
   view_extras_ = new ViewExtras(*this);
