@@ -18,6 +18,8 @@
 #include "ui/view_extras.h"
 #include "ui/trim_extras.h"
 #include "ui/window_commands.h"
+#include "ui/window_keys.h"
+#include "ui/window_place.h"
 
 namespace zerbin {
 
@@ -45,11 +47,14 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   connect_handlers();
   commands_ = std::make_unique<WindowCommands>(*this);
   tuning_input_ = new TuningInput(*this);
+  new WindowKeys(*this);
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
   view_extras_ = new ViewExtras(*this);
   trim_extras_ = std::make_unique<TrimExtras>(*this);
   audio_extras_ = new AudioExtras(*this);
+  // After the extras, which size the window for themselves.
+  new WindowPlace(*this);
 }
 
 // The input and view extras watch the window's controls through event

@@ -65,7 +65,7 @@ QString TuningInput::help_text() {
       "Double click on the frequency or Ctrl+F: type a frequency in kHz\n"
       "U, L, C: USB, LSB, CW\n"
       "+ or =, -: 10 Hz up, down; Ctrl++ or Ctrl+=, Ctrl+-: 1 kHz up, down\n"
-      "Right click: view extras");
+      "Right click, Menu or Shift+F10: the menu of extras (View, Audio, Trim, ...)");
 }
 
 void TuningInput::add_shortcuts() {

@@ -15,6 +15,7 @@
 //   U, L, C                             USB, LSB, CW
 //   + or =, -                           10 Hz up, down
 //   Ctrl++ or Ctrl+=, Ctrl+-            1 kHz up, down
+//   right click, Menu, Shift+F10        the spectrum's menu (ui/window_keys.h)
 
 #include <QObject>
 #include <QPointF>
