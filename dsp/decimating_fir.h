@@ -1,0 +1,146 @@
+#pragma once
+
+// A FIR low-pass that keeps one output in every `decimation` inputs and
+// forms only the outputs it keeps, on one channel (audio) or two
+// interleaved ones (I and Q). The carrier modes' channel filter and audio
+// filter are this.
+//
+// The history is a linear array: the last taps-1 inputs, oldest first,
+// then the inputs of the current pass; after each pass the history's tail
+// moves to the front. The sum of every output is taken in four interleaved
+// partial sums (taps 0, 4, 8, ... in the first, 1, 5, 9, ... in the
+// second, ...; a symmetric filter's pairs of taps the same way, its centre
+// tap last in the fourth), added at the end as (s0 + s1) + (s2 + s3): a
+// fixed order,
+// so the results are the same on every run and every machine, and four
+// independent additions in flight instead of one chain. On two channels
+// both channels share each instruction.
+//
+// An output is formed at the last input of every group of `decimation`
+// inputs, counted from the last reset: a rate of d x 8000 Hz in buffers of
+// d x 1000 frames gives exactly 1000 outputs per buffer.
+//
+// Fixed size, nothing allocated.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace zerbin {
+
+template <int kChannels>
+class DecimatingFir {
+  static_assert(kChannels == 1 || kChannels == 2);
+
+ public:
+  static constexpr std::int32_t kMaxTaps = 255;
+  static constexpr std::int32_t kPass = 512;  // inputs per pass through the history
+
+  // New coefficients (taps <= kMaxTaps, decimation >= 1); the history is
+  // cleared.
+  void set(const double* coefficients, std::int32_t taps, std::int32_t decimation) {
+    taps_ = std::clamp<std::int32_t>(taps, 1, kMaxTaps);
+    decimation_ = std::max<std::int32_t>(1, decimation);
+    symmetric_ = true;
+    for (std::int32_t k = 0; k < taps_; ++k) {
+      symmetric_ = symmetric_ && coefficients[k] == coefficients[taps_ - 1 - k];
+    }
+    // Reversed, so that the sum runs forward through the history; one
+    // copy per channel, so each lane finds its coefficient in place.
+    for (std::int32_t k = 0; k < taps_; ++k) reversed_[k] = splat(coefficients[taps_ - 1 - k]);
+    reset();
+  }
+
+  void reset() {
+    line_.fill(0.0);
+    since_output_ = 0;
+  }
+
+  std::int32_t taps() const { return taps_; }
+  std::int32_t decimation() const { return decimation_; }
+
+  // Takes `frames` input frames (kChannels interleaved values each) and
+  // writes the kept outputs to `out` (kChannels values each); returns how
+  // many frames it wrote, at most frames / decimation + 1.
+  std::int32_t process(const double* in, std::int32_t frames, double* out) {
+    std::int32_t written = 0;
+    const std::int32_t old = taps_ - 1;
+    while (frames > 0) {
+      const std::int32_t m = std::min(frames, kPass);
+      std::memcpy(&line_[static_cast<std::size_t>(old) * kChannels], in,
+                  sizeof(double) * static_cast<std::size_t>(m) * kChannels);
+      // The first kept input of this pass, then every decimation-th.
+      for (std::int32_t t = decimation_ - 1 - since_output_; t < m; t += decimation_) {
+        output(t, out + static_cast<std::ptrdiff_t>(written) * kChannels);
+        ++written;
+      }
+      since_output_ = (since_output_ + m) % decimation_;
+      std::memmove(&line_[0], &line_[static_cast<std::size_t>(m) * kChannels],
+                   sizeof(double) * static_cast<std::size_t>(old) * kChannels);
+      in += static_cast<std::ptrdiff_t>(m) * kChannels;
+      frames -= m;
+    }
+    return written;
+  }
+
+ private:
+  // Two channels share a vector register; one channel is a plain double.
+  typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+  using Lanes = std::conditional_t<kChannels == 2, Pair, double>;
+
+  static Lanes load(const double* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+
+  static Lanes splat(double c) {
+    if constexpr (kChannels == 2) {
+      return Lanes{c, c};
+    } else {
+      return c;
+    }
+  }
+
+  // The output after the pass's input t: inputs t .. t + taps - 1 of the
+  // history, the oldest meeting the last coefficient. A symmetric filter
+  // (every low-pass here) adds the two inputs that share a coefficient
+  // first: half the multiplications.
+  void output(std::int32_t t, double* out) const {
+    const double* x = &line_[static_cast<std::size_t>(t) * kChannels];
+    Lanes s[4] = {};
+    std::int32_t k = 0;
+    if (symmetric_) {
+      const std::int32_t half = taps_ / 2;
+      const double* y = x + static_cast<std::ptrdiff_t>(taps_ - 1) * kChannels;  // newest
+      for (; k + 4 <= half; k += 4) {
+        for (int j = 0; j < 4; ++j) {
+          s[j] = s[j] + reversed_[k + j] * (load(x + (k + j) * kChannels) +
+                                            load(y - (k + j) * kChannels));
+        }
+      }
+      for (int j = 0; k < half; ++k, ++j) {
+        s[j] = s[j] + reversed_[k] * (load(x + k * kChannels) + load(y - k * kChannels));
+      }
+      if (taps_ % 2 == 1) s[3] = s[3] + reversed_[half] * load(x + half * kChannels);
+    } else {
+      for (; k + 4 <= taps_; k += 4) {
+        for (int j = 0; j < 4; ++j) s[j] = s[j] + reversed_[k + j] * load(x + (k + j) * kChannels);
+      }
+      for (int j = 0; k < taps_; ++k, ++j) s[j] = s[j] + reversed_[k] * load(x + k * kChannels);
+    }
+    const Lanes sum = (s[0] + s[1]) + (s[2] + s[3]);
+    std::memcpy(out, &sum, sizeof sum);
+  }
+
+  std::array<Lanes, kMaxTaps> reversed_{};
+  std::array<double, (kMaxTaps - 1 + kPass) * kChannels> line_{};
+  std::int32_t taps_ = 1;
+  std::int32_t decimation_ = 1;
+  std::int32_t since_output_ = 0;  // inputs since the last output
+  bool symmetric_ = false;
+};
+
+}  // namespace zerbin
