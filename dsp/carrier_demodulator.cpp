@@ -71,10 +71,11 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
     p.channel_pass_hz = wide ? 4500.0 : 3000.0;
     p.channel_stop_hz = wide ? 7000.0 : 6000.0;
     // The audio keeps what 8000 Hz holds; what folds back from above
-    // 4 kHz lands above the passband. The narrow channel's audio stops
-    // short of 4 kHz, where only the channel filter's slope and noise are.
+    // 4 kHz lands above the passband. The narrow channel's audio stops at
+    // 4 kHz: above its 3 kHz there is only the channel filter's slope and
+    // noise.
     p.audio_pass_hz = wide ? 3600.0 : 3000.0;
-    p.audio_stop_hz = wide ? 4400.0 : 3500.0;
+    p.audio_stop_hz = wide ? 4400.0 : 4000.0;
   } else {
     const bool wide = channel_hz >= (kFmNarrowHz + kFmWideHz) / 2;
     // Carson's bandwidth: 2 x (deviation + 3 kHz of voice).

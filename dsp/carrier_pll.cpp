@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/fast_atan2.h"
+
 namespace zerbin {
 
 namespace {
@@ -87,7 +89,7 @@ void CarrierPll::process(double* iq, std::int32_t count) {
 }
 
 void CarrierPll::update_loop() {
-  const double error = std::atan2(c2_im_, c2_re_);
+  const double error = fast_atan2(c2_im_, c2_re_);
   const double magnitude = std::sqrt(c2_re_ * c2_re_ + c2_im_ * c2_im_);
   const double cosine = magnitude > 0.0 ? c2_re_ / magnitude : 0.0;
   lock_ += lock_coeff_ * (cosine - lock_);

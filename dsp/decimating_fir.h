@@ -7,14 +7,9 @@
 //
 // The history is a linear array: the last taps-1 inputs, oldest first,
 // then the inputs of the current pass; after each pass the history's tail
-// moves to the front. The sum of every output is taken in four interleaved
-// partial sums (taps 0, 4, 8, ... in the first, 1, 5, 9, ... in the
-// second, ...; a symmetric filter's pairs of taps the same way, its centre
-// tap last in the fourth), added at the end as (s0 + s1) + (s2 + s3): a
-// fixed order,
-// so the results are the same on every run and every machine, and four
-// independent additions in flight instead of one chain. On two channels
-// both channels share each instruction.
+// moves to the front. Each output is one fir_dot (dsp/fir_dot.h): partial
+// sums in vector lanes, added in a fixed order, so the results are the
+// same on every run and on every processor.
 //
 // An output is formed at the last input of every group of `decimation`
 // inputs, counted from the last reset: a rate of d x 8000 Hz in buffers of
@@ -26,7 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
+
+#include "dsp/fir_dot.h"
 
 namespace zerbin {
 
@@ -47,9 +43,11 @@ class DecimatingFir {
     for (std::int32_t k = 0; k < taps_; ++k) {
       symmetric_ = symmetric_ && coefficients[k] == coefficients[taps_ - 1 - k];
     }
-    // Reversed, so that the sum runs forward through the history; one
-    // copy per channel, so each lane finds its coefficient in place.
-    for (std::int32_t k = 0; k < taps_; ++k) reversed_[k] = splat(coefficients[taps_ - 1 - k]);
+    // Reversed, so that the sum runs forward through the history; once
+    // per channel.
+    for (std::int32_t k = 0; k < taps_; ++k) {
+      for (int c = 0; c < kChannels; ++c) reversed_[kChannels * k + c] = coefficients[taps_ - 1 - k];
+    }
     reset();
   }
 
@@ -86,56 +84,19 @@ class DecimatingFir {
   }
 
  private:
-  // Two channels share a vector register; one channel is a plain double.
-  typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
-  using Lanes = std::conditional_t<kChannels == 2, Pair, double>;
-
-  static Lanes load(const double* p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-
-  static Lanes splat(double c) {
-    if constexpr (kChannels == 2) {
-      return Lanes{c, c};
-    } else {
-      return c;
-    }
-  }
-
   // The output after the pass's input t: inputs t .. t + taps - 1 of the
-  // history, the oldest meeting the last coefficient. A symmetric filter
-  // (every low-pass here) adds the two inputs that share a coefficient
-  // first: half the multiplications.
+  // history, the oldest meeting the last coefficient.
   void output(std::int32_t t, double* out) const {
     const double* x = &line_[static_cast<std::size_t>(t) * kChannels];
-    Lanes s[4] = {};
-    std::int32_t k = 0;
-    if (symmetric_) {
-      const std::int32_t half = taps_ / 2;
-      const double* y = x + static_cast<std::ptrdiff_t>(taps_ - 1) * kChannels;  // newest
-      for (; k + 4 <= half; k += 4) {
-        for (int j = 0; j < 4; ++j) {
-          s[j] = s[j] + reversed_[k + j] * (load(x + (k + j) * kChannels) +
-                                            load(y - (k + j) * kChannels));
-        }
-      }
-      for (int j = 0; k < half; ++k, ++j) {
-        s[j] = s[j] + reversed_[k] * (load(x + k * kChannels) + load(y - k * kChannels));
-      }
-      if (taps_ % 2 == 1) s[3] = s[3] + reversed_[half] * load(x + half * kChannels);
+    if constexpr (kChannels == 2) {
+      kernels_.pair(x, reversed_.data(), taps_, symmetric_, out);
     } else {
-      for (; k + 4 <= taps_; k += 4) {
-        for (int j = 0; j < 4; ++j) s[j] = s[j] + reversed_[k + j] * load(x + (k + j) * kChannels);
-      }
-      for (int j = 0; k < taps_; ++k, ++j) s[j] = s[j] + reversed_[k] * load(x + k * kChannels);
+      kernels_.real(x, reversed_.data(), taps_, symmetric_, out);
     }
-    const Lanes sum = (s[0] + s[1]) + (s[2] + s[3]);
-    std::memcpy(out, &sum, sizeof sum);
   }
 
-  std::array<Lanes, kMaxTaps> reversed_{};
+  FirDotKernels kernels_ = fir_dot_for(simd_level_best());
+  std::array<double, kMaxTaps * kChannels> reversed_{};
   std::array<double, (kMaxTaps - 1 + kPass) * kChannels> line_{};
   std::int32_t taps_ = 1;
   std::int32_t decimation_ = 1;

@@ -95,7 +95,7 @@ TEST(DecimatingFir, KeepsEveryDthOutputOfTheFullConvolution) {
         }
         ASSERT_NEAR(out2[2 * o], want_i, 1e-12) << taps << " taps, d " << d << ", output " << o;
         ASSERT_NEAR(out2[2 * o + 1], want_q, 1e-12);
-        ASSERT_EQ(out1[o], out2[2 * o]) << "one channel and two must agree";
+        ASSERT_NEAR(out1[o], out2[2 * o], 1e-12) << "one channel and two must agree";
       }
      }
     }
