@@ -77,6 +77,9 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
     p.audio_pass_hz = wide ? 3600.0 : 3000.0;
     p.audio_stop_hz = wide ? 4400.0 : 4000.0;
   } else {
+    // A narrow FM signal (+-5.5 kHz) and the noise the squelch listens to
+    // above the voice need more than the +-4 kHz of 8000 Hz.
+    if (input_rate < 2 * CarrierDemodulator::kOutputRate) return CarrierPlan{};
     const bool wide = channel_hz >= (kFmNarrowHz + kFmWideHz) / 2;
     // Carson's bandwidth: 2 x (deviation + 3 kHz of voice).
     p.deviation_hz = wide ? 5000.0 : 2500.0;

@@ -70,7 +70,7 @@ struct CarrierPlan {
 
 // The plan for a detector, a channel width (snapped to the nearest offered
 // one of the detector's kind) and an input rate (a multiple of 8000 up to
-// 48000; any other gives a plan with input_rate 0).
+// 48000, for FM from 16000; any other gives a plan with input_rate 0).
 CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_hz,
                                  std::int32_t input_rate);
 

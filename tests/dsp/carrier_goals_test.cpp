@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "carrier_signals.h"
+#include "dsp/agc.h"
 #include "dsp/carrier_demodulator.h"
 
 namespace zerbin {
@@ -113,6 +114,46 @@ TEST(AmGoals, StationTenKilohertzAwayIsFiftyDecibelsDown) {
                   rejection);
       EXPECT_GE(rejection, 50.0);
     }
+  }
+}
+
+// Flat fading (the whole signal 0 to 20 dB down, five seconds a cycle):
+// the detector's tone follows the carrier down 20 dB, and the AGC after it
+// (fast, as for AM) keeps the tone within 3 dB once it has settled.
+TEST(AmGoals, AgcKeepsTheLevelThroughFading) {
+  constexpr std::int32_t kRate = 24000;
+  constexpr double kFadeHz = 0.2;
+  auto fade_db = [](double t) { return -10.0 + 10.0 * std::sin(2.0 * 3.141592653589793 * kFadeHz * t); };
+  test::AmSignal am;
+  am.amplitude = kAmplitude;
+  am.modulation = 0.5;
+  Iq s = test::am_signal(am, kRate, 12.0);
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const double g = std::pow(10.0, fade_db(static_cast<double>(k) / kRate) / 20.0);
+    s.i[k] *= g;
+    s.q[k] *= g;
+  }
+  for (CarrierDetector det : {CarrierDetector::kEnvelope, CarrierDetector::kSynchronous}) {
+    const std::vector<double> out = demodulate(det, kAmNarrowHz, kRate, s);
+    std::vector<std::int16_t> samples(out.size());
+    for (std::size_t k = 0; k < out.size(); ++k) samples[k] = static_cast<std::int16_t>(std::lround(out[k]));
+    Agc agc(AgcSpeed::kFast, kAudioRate);
+    agc.process(samples.data(), static_cast<std::int32_t>(samples.size()));
+    double lo_in = 1e30, hi_in = 0, lo_out = 1e30, hi_out = 0;
+    for (double t = 3.0; t + 0.1 <= 12.0; t += 0.1) {
+      const double in = test::fit_tone(test::window(out, at(t), at(t + 0.1)), 1000, kAudioRate, 1).amplitude;
+      std::vector<double> agc_part(samples.begin() + static_cast<std::ptrdiff_t>(at(t)),
+                                   samples.begin() + static_cast<std::ptrdiff_t>(at(t + 0.1)));
+      const double level = test::fit_tone(agc_part, 1000, kAudioRate, 1).amplitude;
+      lo_in = std::min(lo_in, in);
+      hi_in = std::max(hi_in, in);
+      lo_out = std::min(lo_out, level);
+      hi_out = std::max(hi_out, level);
+    }
+    std::printf("AM detector %d through 20 dB of flat fading: tone varies %.1f dB, after the AGC "
+                "%.1f dB\n", static_cast<int>(det), db(hi_in / lo_in), db(hi_out / lo_out));
+    EXPECT_GT(db(hi_in / lo_in), 19.0);
+    EXPECT_LT(db(hi_out / lo_out), 6.0);  // within +-3 dB
   }
 }
 
@@ -308,8 +349,9 @@ TEST(NfmGoals, SquelchNeverOpensOnNoiseAlone) {
     double noise_rms;
   };
   for (const Case c : {Case{kFmNarrowHz, 48000, 1.0}, Case{kFmNarrowHz, 48000, 3000.0},
-                       Case{kFmNarrowHz, 16000, 100.0}, Case{kFmWideHz, 48000, 30.0},
-                       Case{kFmWideHz, 24000, 8000.0}}) {
+                       Case{kFmNarrowHz, 16000, 100.0}, Case{kFmNarrowHz, 40000, 500.0},
+                       Case{kFmWideHz, 48000, 30.0}, Case{kFmWideHz, 24000, 8000.0},
+                       Case{kFmWideHz, 16000, 300.0}}) {
     // rms per component; the noise power over the band is twice its square.
     const double band_power = 2.0 * c.noise_rms * c.noise_rms;
     const Iq s = test::noise_for_cnr(band_power, 0.0, c.rate, c.rate, static_cast<std::size_t>(60) * c.rate,

@@ -28,30 +28,6 @@ constexpr double kPi = std::numbers::pi;
 
 double db(double ratio) { return 20.0 * std::log10(ratio); }
 
-// The whole signal through a demodulator in buffers of 125 ms, as the
-// receiver feeds it.
-std::vector<double> demodulate(CarrierDemodulator& d, const Iq& s) {
-  const std::int32_t rate = d.plan().input_rate;
-  const std::size_t buffer = static_cast<std::size_t>(rate / 8);
-  std::vector<double> out(s.size() / (rate / 8000) + 2);
-  std::size_t written = 0;
-  for (std::size_t f = 0; f < s.size(); f += buffer) {
-    const auto m = static_cast<std::int32_t>(std::min(buffer, s.size() - f));
-    written += static_cast<std::size_t>(d.process(&s.i[f], &s.q[f], m, &out[written]));
-  }
-  out.resize(written);
-  return out;
-}
-
-std::vector<double> demodulate(CarrierDetector detector, std::int32_t channel, std::int32_t rate,
-                               const Iq& s) {
-  CarrierDemodulator d;
-  EXPECT_TRUE(d.configure(detector, channel, rate));
-  return demodulate(d, s);
-}
-
-std::size_t at(double seconds) { return static_cast<std::size_t>(seconds * kAudioRate); }
-
 // --- The building blocks ---------------------------------------------------
 
 // The decimating FIR against the convolution written out, at every
@@ -173,7 +149,8 @@ TEST(CarrierDemodulator, GivesAThousandSamplesPerBufferAndTheSameBitsInAnyPieces
   for (CarrierDetector det : {CarrierDetector::kEnvelope, CarrierDetector::kSynchronous,
                               CarrierDetector::kSynchronousUpper,
                               CarrierDetector::kSynchronousLower, CarrierDetector::kFm}) {
-    for (std::int32_t rate = 8000; rate <= 48000; rate += 8000) {
+    for (std::int32_t rate = det == CarrierDetector::kFm ? 16000 : 8000; rate <= 48000;
+         rate += 8000) {
       // The same samples read at another rate: only the counts matter here.
       const std::size_t frames = static_cast<std::size_t>(rate / 2);
       CarrierDemodulator whole, pieces;
@@ -201,9 +178,13 @@ TEST(CarrierDemodulator, GivesAThousandSamplesPerBufferAndTheSameBitsInAnyPieces
 TEST(CarrierDemodulator, RefusesRatesTheReceiverNeverRuns) {
   CarrierDemodulator d;
   for (std::int32_t rate : {0, -8000, 4000, 12000, 44100, 56000}) {
+    EXPECT_FALSE(d.configure(CarrierDetector::kEnvelope, kAmNarrowHz, rate)) << rate;
     EXPECT_FALSE(d.configure(CarrierDetector::kFm, kFmNarrowHz, rate)) << rate;
   }
+  // FM does not fit 8000 Hz; AM does.
+  EXPECT_FALSE(d.configure(CarrierDetector::kFm, kFmNarrowHz, 8000));
   EXPECT_EQ(d.plan().input_rate, 48000);  // unchanged
+  EXPECT_TRUE(d.configure(CarrierDetector::kSynchronous, kAmNarrowHz, 8000));
 }
 
 TEST(CarrierDemodulator, IntermediateRateHoldsTheChannel) {
