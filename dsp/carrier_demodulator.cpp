@@ -153,7 +153,7 @@ bool CarrierDemodulator::configure(CarrierDetector detector, std::int32_t channe
   design_kaiser_lowpass(band.low - half, band.low + half, p.intermediate_rate, kNoiseStopbandDb, n,
                         low.data());
   for (std::int32_t k = 0; k < n; ++k) h[k] -= low[k];
-  noise_band_.set(h.data(), n, d2);
+  noise_band_.set(h.data(), n, d2 * NoiseSquelch::kNoiseEvery);
 
   pll_.set_rate(p.intermediate_rate);
   switch (detector) {

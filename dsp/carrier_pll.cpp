@@ -15,9 +15,9 @@ constexpr double kLockTimeS = 0.01;  // the lock detector's time constant
 constexpr double kLockOn = 0.95;     // average cos(error) to call it locked: about 18 degrees
 constexpr double kLockOff = 0.7;     // and to call it lost again
 
-// cos and sin of a small angle (the loop turns by at most about 0.85 rad
-// per update) by their series to the 11th power: within 1e-10 there, and
-// far cheaper than the library's. The oscillator is brought back to unit
+// cos and sin of a small angle (the loop turns by at most about 0.45 rad
+// per update at 16000 Hz, 1.7 rad at 8000 Hz) by their series to the 11th
+// power: within 1e-9 and 1e-6 there, and far cheaper than the library's. The oscillator is brought back to unit
 // length at every update anyway.
 void small_turn(double a, double& c, double& s) {
   const double a2 = a * a;

@@ -27,7 +27,7 @@ class CarrierPll {
   static constexpr double kAcquireHz = 60.0;
   static constexpr double kTrackHz = 15.0;
   static constexpr double kMaxOffsetHz = 500.0;  // the loop never runs further
-  static constexpr std::int32_t kStride = 4;      // samples per loop update
+  static constexpr std::int32_t kStride = 8;      // samples per loop update
 
   void set_rate(double rate);
   void reset();

@@ -9,7 +9,9 @@
 // then the inputs of the current pass; after each pass the history's tail
 // moves to the front. Each output is one fir_dot (dsp/fir_dot.h): partial
 // sums in vector lanes, added in a fixed order, so the results are the
-// same on every run and on every processor.
+// same on every run and on every processor. History and coefficients are
+// kept in single precision (fir_dot says why); inputs and outputs are
+// double.
 //
 // An output is formed at the last input of every group of `decimation`
 // inputs, counted from the last reset: a rate of d x 8000 Hz in buffers of
@@ -41,12 +43,15 @@ class DecimatingFir {
     decimation_ = std::max<std::int32_t>(1, decimation);
     symmetric_ = true;
     for (std::int32_t k = 0; k < taps_; ++k) {
-      symmetric_ = symmetric_ && coefficients[k] == coefficients[taps_ - 1 - k];
+      symmetric_ = symmetric_ && static_cast<float>(coefficients[k]) ==
+                                     static_cast<float>(coefficients[taps_ - 1 - k]);
     }
     // Reversed, so that the sum runs forward through the history; once
     // per channel.
     for (std::int32_t k = 0; k < taps_; ++k) {
-      for (int c = 0; c < kChannels; ++c) reversed_[kChannels * k + c] = coefficients[taps_ - 1 - k];
+      for (int c = 0; c < kChannels; ++c) {
+        reversed_[kChannels * k + c] = static_cast<float>(coefficients[taps_ - 1 - k]);
+      }
     }
     reset();
   }
@@ -67,8 +72,8 @@ class DecimatingFir {
     const std::int32_t old = taps_ - 1;
     while (frames > 0) {
       const std::int32_t m = std::min(frames, kPass);
-      std::memcpy(&line_[static_cast<std::size_t>(old) * kChannels], in,
-                  sizeof(double) * static_cast<std::size_t>(m) * kChannels);
+      float* to = &line_[static_cast<std::size_t>(old) * kChannels];
+      for (std::int32_t v = 0; v < m * kChannels; ++v) to[v] = static_cast<float>(in[v]);
       // The first kept input of this pass, then every decimation-th.
       for (std::int32_t t = decimation_ - 1 - since_output_; t < m; t += decimation_) {
         output(t, out + static_cast<std::ptrdiff_t>(written) * kChannels);
@@ -76,7 +81,7 @@ class DecimatingFir {
       }
       since_output_ = (since_output_ + m) % decimation_;
       std::memmove(&line_[0], &line_[static_cast<std::size_t>(m) * kChannels],
-                   sizeof(double) * static_cast<std::size_t>(old) * kChannels);
+                   sizeof(float) * static_cast<std::size_t>(old) * kChannels);
       in += static_cast<std::ptrdiff_t>(m) * kChannels;
       frames -= m;
     }
@@ -87,7 +92,7 @@ class DecimatingFir {
   // The output after the pass's input t: inputs t .. t + taps - 1 of the
   // history, the oldest meeting the last coefficient.
   void output(std::int32_t t, double* out) const {
-    const double* x = &line_[static_cast<std::size_t>(t) * kChannels];
+    const float* x = &line_[static_cast<std::size_t>(t) * kChannels];
     if constexpr (kChannels == 2) {
       kernels_.pair(x, reversed_.data(), taps_, symmetric_, out);
     } else {
@@ -96,8 +101,8 @@ class DecimatingFir {
   }
 
   FirDotKernels kernels_ = fir_dot_for(simd_level_best());
-  std::array<double, kMaxTaps * kChannels> reversed_{};
-  std::array<double, (kMaxTaps - 1 + kPass) * kChannels> line_{};
+  std::array<float, kMaxTaps * kChannels> reversed_{};
+  std::array<float, (kMaxTaps - 1 + kPass) * kChannels> line_{};
   std::int32_t taps_ = 1;
   std::int32_t decimation_ = 1;
   std::int32_t since_output_ = 0;  // inputs since the last output

@@ -1,4 +1,4 @@
-// fir_dot for every x86-64 processor: each four-double vector is two SSE2
+// fir_dot for every x86-64 processor: each eight-float vector is two SSE2
 // registers.
 #define FIR_DOT_REAL fir_dot_real_sse2
 #define FIR_DOT_PAIR fir_dot_pair_sse2

@@ -8,7 +8,7 @@ namespace zerbin {
 void NoiseSquelch::set(double open_below, double close_above, double rate) {
   open_below_ = open_below;
   close_above_ = close_above;
-  average_coeff_ = 1.0 - std::exp(-1.0 / (kAverageS * rate));
+  average_coeff_ = 1.0 - std::exp(-kNoiseEvery / (kAverageS * rate));
   ramp_step_ = 1.0 / (kRampS * rate);
   reset();
 }
@@ -19,13 +19,19 @@ void NoiseSquelch::reset() {
   noise_power_ = close_above_ * 4.0;
   gain_ = 0.0;
   open_ = false;
+  since_noise_ = 0;
 }
 
 void NoiseSquelch::process(double* audio, const double* noise, std::int32_t count,
                            double channel_power) {
   const bool dead = channel_power < kDeadPower;
+  std::int32_t next = 0;
   for (std::int32_t n = 0; n < count; ++n) {
-    noise_power_ += average_coeff_ * (noise[n] * noise[n] - noise_power_);
+    if (++since_noise_ == kNoiseEvery) {
+      since_noise_ = 0;
+      noise_power_ += average_coeff_ * (noise[next] * noise[next] - noise_power_);
+      ++next;
+    }
     if (dead) {
       open_ = false;
     } else if (!open_ && noise_power_ < open_below_) {

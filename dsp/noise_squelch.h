@@ -6,9 +6,10 @@
 // because the discriminator's output does not depend on its input's level.
 // So one threshold, in Hz squared of that noise, serves every input level.
 //
-// The caller feeds, per audio sample, one sample of the discriminator's
-// output band-passed to kNoiseLowHz and up (decimated to the audio rate:
-// the power survives the aliasing), and the channel's average power. The
+// The caller feeds, for every kNoiseEvery-th audio sample, one sample of
+// the discriminator's output band-passed to kNoiseLowHz and up (decimated
+// that far: the power survives the aliasing), and the channel's average
+// power. The
 // squelch averages the noise power over kAverageS and opens when it falls
 // below the open threshold, closes when it rises above the close one (the
 // gap between them keeps it from chattering), and fades the audio in and
@@ -28,14 +29,16 @@ class NoiseSquelch {
   static constexpr double kAverageS = 0.008;
   static constexpr double kRampS = 0.004;
   static constexpr double kDeadPower = 1.0;
+  static constexpr std::int32_t kNoiseEvery = 4;
 
   // The noise power (Hz squared) below which the squelch opens and above
   // which it closes again, at this audio rate.
   void set(double open_below, double close_above, double rate);
   void reset();
 
-  // Gates `count` audio samples in place; noise[n] is the band-passed
-  // discriminator output of sample n.
+  // Gates `count` audio samples in place; `noise` holds the band-passed
+  // discriminator output of each kNoiseEvery-th audio sample since the
+  // last reset that falls among them (the last of each group).
   void process(double* audio, const double* noise, std::int32_t count, double channel_power);
 
   bool open() const { return open_; }
@@ -48,6 +51,7 @@ class NoiseSquelch {
   double noise_power_ = 0.0;
   double gain_ = 0.0;
   bool open_ = false;
+  std::int32_t since_noise_ = 0;  // audio samples since the last noise sample
 };
 
 }  // namespace zerbin

@@ -164,7 +164,7 @@ TEST(AmGoals, AgcKeepsTheLevelThroughFading) {
 // it, and the tone comes out undistorted.
 TEST(SamGoals, LocksWithin100MsFrom200HzOff) {
   for (double offset : {200.0, -200.0, 120.0, -75.0}) {
-    for (std::int32_t rate : {48000, 32000}) {
+    for (std::int32_t rate : {48000, 32000, 8000}) {
       test::AmSignal am;
       am.amplitude = kAmplitude;
       am.modulation = 0.5;

@@ -30,9 +30,9 @@ double db(double ratio) { return 20.0 * std::log10(ratio); }
 
 // --- The building blocks ---------------------------------------------------
 
-// The decimating FIR against the convolution written out, at every
-// decimation, on both channel counts, symmetric filters (which it folds)
-// and others, fed in uneven pieces.
+// The decimating FIR against the convolution written out in double, at
+// every decimation, on both channel counts, symmetric filters (which it
+// folds) and others, fed in uneven pieces.
 TEST(DecimatingFir, KeepsEveryDthOutputOfTheFullConvolution) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -64,14 +64,18 @@ TEST(DecimatingFir, KeepsEveryDthOutputOfTheFullConvolution) {
       ASSERT_EQ(n1, frames / d);
       for (std::int32_t o = 0; o < n2; ++o) {
         const std::int32_t t = (o + 1) * d - 1;  // the last input of each group
-        double want_i = 0, want_q = 0;
+        double want_i = 0, want_q = 0, size_i = 0, size_q = 0;
         for (std::int32_t k = 0; k < taps && k <= t; ++k) {
           want_i += h[k] * x[2 * (t - k)];
           want_q += h[k] * x[2 * (t - k) + 1];
+          size_i += std::fabs(h[k] * x[2 * (t - k)]);
+          size_q += std::fabs(h[k] * x[2 * (t - k) + 1]);
         }
-        ASSERT_NEAR(out2[2 * o], want_i, 1e-12) << taps << " taps, d " << d << ", output " << o;
-        ASSERT_NEAR(out2[2 * o + 1], want_q, 1e-12);
-        ASSERT_NEAR(out1[o], out2[2 * o], 1e-12) << "one channel and two must agree";
+        // Single precision inside: within a millionth or so of the size
+        // of the terms (a wrong tap or input would be off by a whole term).
+        ASSERT_NEAR(out2[2 * o], want_i, 1e-5 * size_i) << taps << " taps, d " << d << ", output " << o;
+        ASSERT_NEAR(out2[2 * o + 1], want_q, 1e-5 * size_q);
+        ASSERT_NEAR(out1[o], want_i, 1e-5 * size_i) << "one channel";
       }
      }
     }
