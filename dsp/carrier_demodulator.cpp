@@ -65,9 +65,10 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
   std::int32_t wanted = 16000;
   if (is_am(detector)) {
     const bool wide = channel_hz >= (kAmNarrowHz + kAmWideHz) / 2;
-    // The stopband starts where a station 10 kHz away (9 kHz for the
-    // wide channel) has its inner sideband's edge; what passes between the
-    // passband and there lies above the audio filter's band.
+    // The narrow channel's stopband starts where a station 10 kHz away
+    // with 4 kHz of audio begins; the wide channel is for a frequency with
+    // no close neighbour. What passes between passband and stopband lies
+    // above the audio filter's band once detected.
     p.channel_pass_hz = wide ? 4500.0 : 3000.0;
     p.channel_stop_hz = wide ? 7000.0 : 6000.0;
     // The audio keeps what 8000 Hz holds; what folds back from above
@@ -84,8 +85,10 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
     // Carson's bandwidth: 2 x (deviation + 3 kHz of voice).
     p.deviation_hz = wide ? 5000.0 : 2500.0;
     p.channel_pass_hz = p.deviation_hz + 3000.0;
-    // The stopband from half the channel spacing plus 1.75 kHz: the
-    // neighbour's Carson band starts at the spacing less its own half-width.
+    // The neighbour one channel away begins 7 kHz (17 kHz) from the
+    // carrier; the narrow channel's slope ends at 8 kHz, so the neighbour's
+    // first kilohertz is only part-way down it: a steeper slope would cost
+    // taps for little.
     p.channel_stop_hz = wide ? 12000.0 : 8000.0;
     // The voice band; the discriminator's noise rises above it.
     p.audio_pass_hz = 3000.0;
