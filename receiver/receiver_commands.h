@@ -22,6 +22,9 @@ struct ReceiverStatus {
   std::int32_t sample_rate = 0;  // Hz
   std::int32_t lo_khz = 0;       // the local oscillator, kHz
   std::int32_t tune_offset = 0;  // Hz from the band's centre
+  // The tuning range, Hz from the band's centre: the tuning slider's ends
+  // (+-sample_rate / 2 once started).
+  std::int32_t tune_lowest = 0, tune_highest = 0;
   Mode mode = Mode::lsb;
   std::int32_t ssb_low = 0, ssb_high = 0;  // SSB audio edges, Hz
   std::int32_t cw_low = 0, cw_high = 0;    // CW audio edges, Hz
@@ -51,8 +54,9 @@ class ReceiverCommands {
   virtual bool tune_frequency(std::int64_t hz) = 0;
 
   // Selects a mode as its button does (CW on the sideband the mode names:
-  // the sideband button first, then CW). A mode the receiver cannot do
-  // (an extra mode that is switched off) returns false.
+  // that sideband's button first where the other sideband is in use, then
+  // CW). A mode the receiver cannot do (an extra mode that is switched off;
+  // today every mode but USB, LSB and CW) returns false, nothing pressed.
   virtual bool set_mode(Mode mode) = 0;
 
   // The filter sliders: the SSB upper edge, the CW centre and width (Hz),
@@ -65,7 +69,9 @@ class ReceiverCommands {
   virtual void set_trim(double gain, std::int32_t delay) = 0;
 
   // A new local oscillator (kHz), for a radio or oscillator board that has
-  // moved; the tuning offset is kept. False where it cannot be taken.
+  // moved; the tuning offset is kept, the display and the markers follow,
+  // and zerbin.ini keeps the LO it was started with. False (nothing
+  // changes) below 0 and until start-up has completed.
   virtual bool set_lo_khz(std::int32_t khz) = 0;
 };
 

@@ -1,0 +1,126 @@
+// zerbin-demod --mode cwu and --mode cwl hear what the window hears after
+// its USB or LSB button and then CW: one recording through both, the
+// program as the user runs it and the window with real widgets, sample for
+// sample.
+
+#include <sndfile.h>
+
+#include <QPushButton>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/track_bar.h"
+#include "tests/receiver/child_process.h"
+#include "tests/ui/window_fixture.h"
+
+namespace zerbin::test {
+namespace {
+
+struct Recording {
+  SF_INFO info{};
+  std::vector<short> samples;
+};
+
+Recording read_wav(const std::string& path) {
+  Recording wav;
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &wav.info);
+  if (f == nullptr) return wav;
+  wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
+  sf_readf_short(f, wav.samples.data(), wav.info.frames);
+  sf_close(f);
+  return wav;
+}
+
+struct DemodModeCase {
+  const char* name;
+  const char* mode;                  // --mode
+  std::vector<const char*> buttons;  // pressed in the window
+};
+
+void PrintTo(const DemodModeCase& c, std::ostream* os) { *os << c.name; }
+
+class DemodWindowTest : public WindowTest, public ::testing::WithParamInterface<DemodModeCase> {};
+
+TEST_P(DemodWindowTest, DemodOutputEqualsTheWindowsAfterTheButtons) {
+  const DemodModeCase& c = GetParam();
+  write_file("zerbin.ini", settings_text(48000));
+  // Carriers on both sides of the tuning, so each sideband hears its own.
+  const ProcessResult gen =
+      run(ZERBIN_IQGEN, {"--rate", "48000", "--seconds", "1.3", "--tone", "2800:0.2", "--tone",
+                         "1300:0.2", "--noise", "0.01", "in.wav"});
+  ASSERT_TRUE(gen.exited && gen.exit_code == 0) << gen.err;
+  const ProcessResult r =
+      run(ZERBIN_DEMOD, {"--mode", c.mode, "--tune", "2050", "in.wav", "out.wav"});
+  ASSERT_TRUE(r.exited && r.exit_code == 0) << r.err;
+  const Recording demodulated = read_wav("out.wav");
+
+  open_window(nullptr);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  for (const std::string button : c.buttons) {
+    (button == "USB" ? form->Button2 : button == "LSB" ? form->Button3 : form->CWBTN)->click();
+  }
+  form->tunebar_->SetPosition(205);
+
+  // The recording in the sound card's buffers: an eighth of a second each,
+  // the last one shorter, as zerbin-demod feeds them.
+  const Recording input = read_wav("in.wav");
+  ASSERT_EQ(input.info.channels, 2);
+  std::vector<short> heard;
+  const std::size_t buffer_samples = 48000 / 8 * 2;
+  for (std::size_t first = 0; first < input.samples.size(); first += buffer_samples) {
+    const std::size_t count = std::min(buffer_samples, input.samples.size() - first);
+    std::vector<std::uint8_t> bytes(count * 2);
+    for (std::size_t s = 0; s < count; ++s) {
+      const auto u = static_cast<std::uint16_t>(input.samples[first + s]);
+      bytes[2 * s] = static_cast<std::uint8_t>(u & 0xFF);
+      bytes[2 * s + 1] = static_cast<std::uint8_t>(u >> 8);
+    }
+    std::int32_t size = static_cast<std::int32_t>(bytes.size());
+    Receiver& rx = form->receiver();
+    rx.AudioIn1BufferFilled(bytes.data(), size);
+    heard.insert(heard.end(), rx.out_samples.begin(), rx.out_samples.begin() + rx.out_count);
+  }
+  ASSERT_EQ(heard.size(), 10400u);  // 1.3 s at 8000 Hz
+  EXPECT_EQ(demodulated.samples, heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DemodWindowTest,
+    ::testing::Values(DemodModeCase{"CwUpper", "cwu", {"USB", "CW"}},
+                      DemodModeCase{"CwLower", "cwl", {"LSB", "CW"}},
+                      DemodModeCase{"CwIsTheCwButton", "cw", {"CW"}},
+                      DemodModeCase{"Usb", "usb", {"USB"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DemodSidebandTest : public WindowTest {};
+
+// The two CW sidebands hear different carriers: the comparison above could
+// not pass by both being silent or alike.
+TEST_F(DemodSidebandTest, TheTwoCwSidebandsDiffer) {
+  write_file("zerbin.ini", settings_text(48000));
+  const ProcessResult gen = run(ZERBIN_IQGEN, {"--rate", "48000", "--seconds", "0.5", "--tone",
+                                               "2800:0.2", "--tone", "1300:0.2", "in.wav"});
+  ASSERT_TRUE(gen.exited && gen.exit_code == 0) << gen.err;
+  for (const char* mode : {"cwu", "cwl"}) {
+    const ProcessResult r = run(ZERBIN_DEMOD, {"--mode", mode, "--tune", "2050", "in.wav",
+                                               std::string(mode) + ".wav"});
+    ASSERT_TRUE(r.exited && r.exit_code == 0) << r.err;
+  }
+  const Recording upper = read_wav("cwu.wav");
+  const Recording lower = read_wav("cwl.wav");
+  ASSERT_EQ(upper.samples.size(), 4000u);
+  double upper_power = 0, lower_power = 0, difference = 0;
+  for (std::size_t n = 2000; n < 4000; ++n) {  // past the filters' start
+    upper_power += double{upper.samples[n]} * upper.samples[n];
+    lower_power += double{lower.samples[n]} * lower.samples[n];
+    const double d = double{upper.samples[n]} - lower.samples[n];
+    difference += d * d;
+  }
+  EXPECT_GT(upper_power, 0.0);
+  EXPECT_GT(lower_power, 0.0);
+  EXPECT_GT(difference, 0.1 * (upper_power + lower_power));
+}
+
+}  // namespace
+}  // namespace zerbin::test
