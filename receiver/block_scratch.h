@@ -37,6 +37,7 @@ struct BlockScratch {
   Block ssb_out_i{}, ssb_out_q{};  // SSB outputs of the frames that store a sample
   History<kCwTaps> cw{};           // demod results into the CW filter
   Block cw_out{};
+  Block carrier_out{};  // the extra modes' audio
 
   // Where the sample for coefficient k lies for output 0 in a linear history.
   std::array<std::int32_t, kTrimTaps> trim_offset{};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "dsp/carrier_demodulator.h"
 #include "dsp/dspfil.h"
 #include "dsp/fft.h"
 #include "dsp/fir_rows.h"
@@ -17,6 +18,7 @@
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
 #include "receiver/capture_tap.h"
+#include "receiver/carrier_modes.h"
 #include "receiver/listening_chain.h"
 #include "receiver/playback_fifo.h"
 #include "receiver/playback_latency.h"
@@ -76,6 +78,13 @@ class Receiver {
   void select_usb();
   void select_lsb();
   void select_cw();
+  // The extra modes (AM, SAM, NFM), once the user has switched them on:
+  // the carrier's detector with the channel width picked for its kind,
+  // its histories empty; the markers show the passband around the carrier.
+  // False (nothing changes) for another mode or a sample rate the mode
+  // cannot run at.
+  bool select_carrier(Mode mode, const CarrierWidths& widths);
+  const CarrierDemodulator& carrier() const { return *carrier_; }
 
   // The sliders' handlers once the window has written their labels (the
   // window's handlers and the headless window's bars call them with the
@@ -193,6 +202,11 @@ class Receiver {
   SinCosFunction sin_cos_ = sin_cos_for(simd_level_);
   // Working storage of the block path, allocated once with the receiver.
   std::unique_ptr<BlockScratch> scratch_;
+  // The extra modes' path from the mixer to the audio, and the mixer's
+  // last output (demod leaves it here for the frame-by-frame path).
+  std::unique_ptr<CarrierDemodulator> carrier_ = std::make_unique<CarrierDemodulator>();
+  double mixed_i_ = 0.0, mixed_q_ = 0.0;
+  void store_carrier_audio(const double* audio, std::int32_t count);
 };
 
 }  // namespace zerbin

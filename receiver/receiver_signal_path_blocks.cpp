@@ -150,7 +150,13 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
   const std::int32_t kept = first_kept < 0 ? 0 : (m - 1 - first_kept) / decimation + 1;
   decim_count = kept == 0 ? decim_count + m : m - 1 - (first_kept + (kept - 1) * decimation);
 
-  if (kept > 0) {
+  if (is_carrier_mode(state.mode)) {
+    // The extra modes: the mixer's output of every frame to the carrier's
+    // detector, which keeps the same frames the counter picks.
+    const std::int32_t made = carrier_->process(&s.ssb_i[kSsbOld], &s.ssb_q[kSsbOld], m,
+                                                s.carrier_out.data());
+    store_carrier_audio(s.carrier_out.data(), made);
+  } else if (kept > 0) {
     // The SSB sums of the stored frames only. Laid out in `decimation`
     // rows, the inputs that coefficient k meets in successive stored frames
     // lie side by side.
