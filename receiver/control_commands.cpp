@@ -58,7 +58,7 @@ bool ControlCommands::set_mode(Mode mode) {
   switch (mode) {
     case Mode::usb: press_usb(); return true;
     case Mode::lsb: press_lsb(); return true;
-    default: return false;
+    default: return press_extra_mode(mode);
   }
 }
 

@@ -25,8 +25,8 @@ class ControlCommands : public ReceiverCommands {
   bool tune_frequency(std::int64_t hz) override;
   // USB and LSB press their button; CW on a sideband presses that
   // sideband's button (where another sideband is in use) and then CW, so
-  // CW on the sideband in use is the CW button alone. AM, SAM and NFM:
-  // false for now.
+  // CW on the sideband in use is the CW button alone. AM, SAM and NFM
+  // press their extra mode button (false where the extra modes are off).
   bool set_mode(Mode mode) override;
   void set_ssb_high(std::int32_t hz) override;
   void set_cw_centre(std::int32_t hz) override;
@@ -41,6 +41,8 @@ class ControlCommands : public ReceiverCommands {
   virtual void press_usb() = 0;
   virtual void press_lsb() = 0;
   virtual void press_cw() = 0;
+  // An extra mode's button; false (nothing pressed) where there is none.
+  virtual bool press_extra_mode(Mode) { return false; }
 
   Receiver& receiver_;
   ReceiverWindow& window_;

@@ -9,14 +9,16 @@
 namespace zerbin {
 namespace {
 
-// usb, lsb, cwu, cwl in any case; cw: the CW button pressed after
-// start-up, which keeps the sideband start-up selected (the lower).
+// usb, lsb, cwu, cwl, am, sam, samu, saml, nfm in any case; cw: the CW
+// button pressed after start-up, which keeps the sideband start-up
+// selected (the lower).
 bool parse_mode(const std::string& text, std::optional<Mode>& mode) {
   if (cli::same_word(text, "cw")) {
     mode = Mode::cw_lower;
     return true;
   }
-  for (const Mode m : {Mode::usb, Mode::lsb, Mode::cw_upper, Mode::cw_lower}) {
+  for (const Mode m : {Mode::usb, Mode::lsb, Mode::cw_upper, Mode::cw_lower, Mode::am, Mode::sam,
+                       Mode::sam_upper, Mode::sam_lower, Mode::nfm}) {
     if (cli::same_word(text, std::string(mode_name(m)))) {
       mode = m;
       return true;
@@ -71,8 +73,14 @@ DemodCommandLine::DemodCommandLine()
   line_.option({"m", "mode", "MODE",
                 "the mode selected after start-up: usb, lsb, cwu or cwl (CW on the upper or "
                 "the lower sideband), in any case; cw is the CW button, which keeps the "
-                "sideband in use (cwl)",
+                "sideband in use (cwl); the extra modes am, sam, samu, saml (synchronous AM "
+                "on both sidebands, the upper or the lower) and nfm (narrow FM, from 16000 "
+                "Hz), with the carrier at the tuning offset",
                 "lsb, as every start"});
+  line_.option({"w", "width", "HZ",
+                "the extra modes' channel: 6000 or 9000 for AM and SAM, 12500 or 25000 "
+                "(2.5 or 5 kHz deviation) for NFM",
+                "6000; 12500"});
   line_.option({"t", "tune", "HZ",
                 "tuning offset from the band's centre, a multiple of 10 Hz within "
                 "+-(sample rate / 2)",
@@ -105,7 +113,20 @@ int DemodCommandLine::parse(int argc, char** argv) {
 int DemodCommandLine::parse(const std::vector<std::string>& args) {
   if (const int status = line_.parse(args); status != cli::CommandLine::kRun) return status;
   if (const auto mode = line_.value("mode"); mode && !parse_mode(*mode, options_.mode)) {
-    return line_.usage_error("--mode must be usb, lsb, cw, cwu or cwl, not '" + *mode + "'");
+    return line_.usage_error(
+        "--mode must be usb, lsb, cw, cwu, cwl, am, sam, samu, saml or nfm, not '" + *mode + "'");
+  }
+  if (const auto width = line_.value("width")) {
+    std::int32_t hz = 0;
+    const bool fm = options_.mode == Mode::nfm;
+    const bool am = options_.mode && is_carrier_mode(*options_.mode) && !fm;
+    if (!parse_int(*width, hz) || !(am || fm) ||
+        (am && hz != kAmNarrowHz && hz != kAmWideHz) ||
+        (fm && hz != kFmNarrowHz && hz != kFmWideHz)) {
+      return line_.usage_error("--width needs --mode am, sam, samu or saml with 6000 or 9000, or "
+                               "--mode nfm with 12500 or 25000, not '" + *width + "'");
+    }
+    (fm ? options_.widths.fm_hz : options_.widths.am_hz) = hz;
   }
   if (const auto tune = line_.value("tune")) {
     if (!parse_int(*tune, options_.tune_hz) || options_.tune_hz % 10 != 0) {

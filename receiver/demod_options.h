@@ -10,6 +10,7 @@
 
 #include "platform/cli/command_line.h"
 #include "receiver/listening_chain.h"
+#include "receiver/carrier_modes.h"
 #include "receiver/mode.h"
 
 namespace zerbin {
@@ -23,6 +24,7 @@ struct DemodOptions {
   // The mode selected after start-up, as its buttons select it; none:
   // LSB, as start-up leaves it. "cw" is CW on that sideband, the lower.
   std::optional<Mode> mode;
+  CarrierWidths widths;  // the extra modes' channels
   bool tune_given = false;
   std::int32_t tune_hz = 0;  // a multiple of 10
   ListeningSettings listening;  // all off unless asked for

@@ -24,13 +24,25 @@ class HeadlessCommands : public ControlCommands {
   HeadlessCommands(const HeadlessCommands&) = delete;
   HeadlessCommands& operator=(const HeadlessCommands&) = delete;
 
+  // The extra modes (AM, SAM, NFM) with these channel widths; off until
+  // switched on, as in the window.
+  void switch_extra_modes_on(const CarrierWidths& widths) {
+    extra_modes_ = true;
+    widths_ = widths;
+  }
+
  protected:
   void press_usb() override { receiver_.select_usb(); }
   void press_lsb() override { receiver_.select_lsb(); }
   void press_cw() override { receiver_.select_cw(); }
+  bool press_extra_mode(Mode mode) override {
+    return extra_modes_ && receiver_.select_carrier(mode, widths_);
+  }
 
  private:
   HeadlessWindow& headless_;
+  bool extra_modes_ = false;
+  CarrierWidths widths_{};
 };
 
 }  // namespace zerbin

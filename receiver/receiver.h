@@ -10,14 +10,17 @@
 #include <memory>
 #include <string>
 
+#include "dsp/carrier_demodulator.h"
 #include "dsp/dspfil.h"
 #include "dsp/fft.h"
+#include "dsp/fir_block.h"
 #include "dsp/fir_rows.h"
 #include "dsp/sin_cos.h"
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
 #include "receiver/capture_tap.h"
 #include "receiver/filter_taps.h"
+#include "receiver/carrier_modes.h"
 #include "receiver/listening_chain.h"
 #include "receiver/playback_fifo.h"
 #include "receiver/playback_latency.h"
@@ -74,6 +77,17 @@ class Receiver {
   void select_usb();
   void select_lsb();
   void select_cw();
+  // The extra modes (AM, SAM, NFM), once the user has switched them on:
+  // the carrier's detector with the channel width picked for its kind,
+  // its histories empty; the markers show the passband around the carrier.
+  // False (nothing changes) for another mode or a sample rate the mode
+  // cannot run at.
+  bool select_carrier(Mode mode, const CarrierWidths& widths);
+  const CarrierDemodulator& carrier() const { return *carrier_; }
+  // The block path's way into the extra modes: m <= kBlockFrames mixer
+  // outputs through the carrier's detector, its audio into the output
+  // block.
+  void detect_carrier(const double* mixed_i, const double* mixed_q, std::int32_t m);
 
   // The sliders' handlers once the window has written their labels (the
   // window's handlers and the headless window's bars call them with the
@@ -191,6 +205,13 @@ class Receiver {
   // The block path's stages (receiver/signal_chain.h), allocated once with
   // the receiver.
   std::unique_ptr<SignalChain> chain_;
+  // The extra modes' path from the mixer to the audio, its audio for one
+  // block, and the mixer's last output (demod leaves it here for the
+  // frame-by-frame path).
+  std::unique_ptr<CarrierDemodulator> carrier_ = std::make_unique<CarrierDemodulator>();
+  std::array<double, kBlockFrames> carrier_audio_{};
+  double mixed_i_ = 0.0, mixed_q_ = 0.0;
+  void store_carrier_audio(const double* audio, std::int32_t count);
 };
 
 }  // namespace zerbin

@@ -34,6 +34,8 @@ std::int32_t Receiver::demod() {
   sin_cos_libm(&nco_angle, &nco_sin, &nco_cos, 1);
 
   const MixerOutput mixed = mix_down(nco_cos, nco_sin, sample_i, sample_q);
+  mixed_i_ = mixed.i;
+  mixed_q_ = mixed.q;
   const FirPairOutput ssb =
       fir_step_pair(ssb_i_coef, ssb_i_line, mixed.i, ssb_q_coef, ssb_q_line, mixed.q, kSsbTaps);
   sample_i = ssb.a;
@@ -104,6 +106,16 @@ void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t fr
 
     // demod runs on every frame so that the oscillator and the SSB filters
     // advance at the input rate; every (decim_limit + 1)-th result is kept.
+    if (is_carrier_mode(state.mode)) {
+      // The extra modes: demod still advances the oscillator and the SSB
+      // filters; the mixer's output goes to the carrier's detector, which
+      // keeps every (decim_limit + 1)-th result as the counter would.
+      demod();
+      decim_count = decim_count > state.decim_limit ? 0 : decim_count;
+      double audio = 0.0;
+      if (carrier_->process(&mixed_i_, &mixed_q_, 1, &audio) == 1) store_carrier_audio(&audio, 1);
+      continue;
+    }
     if (decim_count > state.decim_limit) {
       decim_count = 0;
       std::int32_t y = demod();

@@ -34,6 +34,13 @@ void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32
       channel_.process({channel_.inputs_i(), channel_.inputs_q(), m}, rx_.state.decim_limit);
   rx_.sample_i = channel.last_i;
   rx_.sample_q = channel.last_q;
+  if (is_carrier_mode(rx_.state.mode)) {
+    // The extra modes: every frame's mixer output (still in the channel
+    // filter's input slots) to the carrier's detector, which keeps the
+    // frames the counter picks; the SSB pair has advanced as always.
+    rx_.detect_carrier(channel_.inputs_i(), channel_.inputs_q(), m);
+    return;
+  }
   if (channel.kept.count == 0) return;
   detector_.process(rx_.state.mode, channel.kept, audio_.data());
   store_output(audio_.data(), channel.kept.count);

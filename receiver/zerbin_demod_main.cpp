@@ -79,7 +79,17 @@ int run(const zerbin::DemodCommandLine& line) {
     return report(error.what());
   }
 
+  // Asking for an extra mode on the command line switches them on.
+  if (options.mode && zerbin::is_carrier_mode(*options.mode)) {
+    commands.switch_extra_modes_on(options.widths);
+  }
   if (options.mode && !commands.set_mode(*options.mode)) {
+    if (zerbin::is_carrier_mode(*options.mode)) {
+      return line.usage_error("--mode " + std::string(zerbin::mode_name(*options.mode)) +
+                              " cannot run at the sample rate of ./zerbin.ini (" +
+                              std::to_string(receiver.state.sample_rate) +
+                              " Hz); narrow FM needs 16000 Hz or more");
+    }
     return line.usage_error("--mode " + std::string(zerbin::mode_name(*options.mode)) +
                             ": this receiver has no such mode");
   }

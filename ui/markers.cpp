@@ -8,9 +8,13 @@ namespace zerbin {
 MarkerColumns marker_columns(const ReceiverState& state, int W) {
   // Passband edges in Hz from the band's centre: to the right of the tuning
   // frequency in the upper sideband (sign -1), to the left in the lower.
+  // The extra modes have no sideband sign: their edges are signed offsets
+  // from the carrier, which the tuning frequency is.
+  const std::int32_t sign = sideband_sign_of(state.mode);
   const auto edge = [&](std::int32_t mark) {
-    return wrapping_sub(state.tune_offset, static_cast<std::int32_t>(
-                                               wrapping_mul_low_bits(sideband_sign_of(state.mode), mark)));
+    if (sign == 0) return wrapping_add(state.tune_offset, mark);
+    return wrapping_sub(state.tune_offset,
+                        static_cast<std::int32_t>(wrapping_mul_low_bits(sign, mark)));
   };
   const std::int32_t f_lo = edge(state.mark_lo);
   const std::int32_t f_hi = edge(state.mark_hi);

@@ -125,6 +125,48 @@ TEST_F(DemodCliTest, ToneBelowTheTuningFrequencyIsHeardInLsb) {
   EXPECT_GT(rms(out.samples, kSettle), 1000.0);
 }
 
+// The extra modes: an AM carrier (three tones: the carrier at 5000 Hz and
+// sidebands 1 kHz either side, 80 % modulation) gives its 1 kHz tone in
+// AM and in synchronous AM on both, the upper or the lower sideband, at
+// the sidebands' level.
+TEST_F(DemodCliTest, ExtraModesHearAnAmCarrierTunedToIt) {
+  iqgen({"--rate", "32000", "--seconds", "1", "--tone", "5000:0.3", "--tone", "4000:0.12",
+         "--tone", "6000:0.12", "in.wav"});
+  for (const char* mode : {"am", "sam", "samu", "saml", "AM"}) {
+    const ProcessResult r = demod({"--mode", mode, "--tune", "5000", "in.wav", "out.wav"});
+    ASSERT_TRUE(r.exited && r.exit_code == 0) << mode << ": " << r.err;
+    const Wav out = read_wav("out.wav");
+    EXPECT_EQ(out.samples.size(), 8000u) << mode;
+    EXPECT_NEAR(peak_frequency(out.samples, kSettle), 1000.0, 3.0) << mode;
+    // 0.24 of full scale in the sidebands: a tone of amplitude 7864, RMS 5560.
+    EXPECT_NEAR(20.0 * std::log10(rms(out.samples, 2 * kSettle) / 5560.0), 0.0, 0.5) << mode;
+  }
+}
+
+// Narrow FM's squelch: noise alone is never heard (every sample 0); a
+// carrier opens it. At 8000 Hz narrow FM is refused with the reason.
+TEST_F(DemodCliTest, NarrowFmIsSilentOnNoiseAndOpensOnACarrier) {
+  iqgen({"--rate", "32000", "--seconds", "2", "--noise", "0.05", "noise.wav"});
+  ASSERT_EQ(demod({"--mode", "nfm", "noise.wav", "quiet.wav"}).exit_code, 0);
+  const Wav quiet = read_wav("quiet.wav");
+  EXPECT_EQ(quiet.samples.size(), 16000u);
+  EXPECT_TRUE(std::all_of(quiet.samples.begin(), quiet.samples.end(), [](short v) { return v == 0; }));
+
+  iqgen({"--rate", "32000", "--seconds", "2", "--noise", "0.002", "--tone", "3000:0.3", "in.wav"});
+  ASSERT_EQ(demod({"--mode", "nfm", "--width", "25000", "--tune", "3000", "in.wav", "out.wav"})
+                .exit_code,
+            0);
+  const Wav open = read_wav("out.wav");
+  EXPECT_GT(std::count_if(open.samples.begin(), open.samples.end(), [](short v) { return v != 0; }),
+            15000);
+
+  write_file("zerbin.ini", ini_text(with(default_settings(), "samplefrequenz", "8000")));
+  iqgen({"--rate", "8000", "--seconds", "0.5", "slow.wav"});
+  const ProcessResult r = demod({"--mode", "nfm", "slow.wav", "slow_out.wav"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("16000 Hz or more"), std::string::npos) << r.err;
+}
+
 // The program must store exactly what the receiver stores when the same
 // buffers come from a sound card, the last one partial; the receiver here
 // works frame by frame, the plain form the program's block path (on the
@@ -378,8 +420,12 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, DemodUsageTest,
     ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"in.wav"},
                       std::vector<std::string>{"in.wav", "out.wav", "more.wav"},
-                      std::vector<std::string>{"--mode", "am", "in.wav", "out.wav"},
-                      std::vector<std::string>{"--mode", "nfm", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--mode", "am", "--width", "12500", "in.wav",
+                                               "out.wav"},
+                      std::vector<std::string>{"--mode", "nfm", "--width", "9000", "in.wav",
+                                               "out.wav"},
+                      std::vector<std::string>{"--width", "6000", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--mode", "usb", "-w", "6000", "in.wav", "out.wav"},
                       std::vector<std::string>{"--mode", "cwx", "in.wav", "out.wav"},
                       std::vector<std::string>{"--mode"},
                       std::vector<std::string>{"--tune", "15", "in.wav", "out.wav"},
@@ -395,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--volume=loud", "in.wav", "out.wav"},
                       std::vector<std::string>{"--signal-path", "fast", "in.wav", "out.wav"},
                       std::vector<std::string>{"-x", "in.wav", "out.wav"},
-                      std::vector<std::string>{"--mode=am", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--mode=fm", "in.wav", "out.wav"},
                       std::vector<std::string>{"--mode=", "in.wav", "out.wav"},
                       std::vector<std::string>{"-m", "USBX", "in.wav", "out.wav"},
                       std::vector<std::string>{"--tune=15", "in.wav", "out.wav"},
