@@ -25,7 +25,7 @@ void BM_spectrum_picture(benchmark::State& state) {
   ReceiverState receiver;
   receiver.sample_rate = 48000;
   receiver.tune_offset = 3000;
-  receiver.sideband_sign = -1;
+  receiver.mode = Mode::usb;
   receiver.mark_lo = 300;
   receiver.mark_hi = 2700;
 

@@ -33,7 +33,7 @@ ReceiverState receiver_state() {
   receiver.sample_rate = 48000;
   receiver.lo_qrg = 7074;
   receiver.tune_offset = 3000;
-  receiver.sideband_sign = -1;
+  receiver.mode = Mode::usb;
   receiver.mark_lo = 300;
   receiver.mark_hi = 2700;
   return receiver;

@@ -9,12 +9,20 @@
 namespace zerbin {
 namespace {
 
-bool parse_mode(const std::string& text, DemodMode& mode) {
-  if (cli::same_word(text, "usb")) mode = DemodMode::kUsb;
-  else if (cli::same_word(text, "lsb")) mode = DemodMode::kLsb;
-  else if (cli::same_word(text, "cw")) mode = DemodMode::kCw;
-  else return false;
-  return true;
+// usb, lsb, cwu, cwl in any case; cw: the CW button pressed after
+// start-up, which keeps the sideband start-up selected (the lower).
+bool parse_mode(const std::string& text, std::optional<Mode>& mode) {
+  if (cli::same_word(text, "cw")) {
+    mode = Mode::cw_lower;
+    return true;
+  }
+  for (const Mode m : {Mode::usb, Mode::lsb, Mode::cw_upper, Mode::cw_lower}) {
+    if (cli::same_word(text, std::string(mode_name(m)))) {
+      mode = m;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool parse_signal_path(const std::string& text, DemodSignalPath& path) {
@@ -59,8 +67,9 @@ DemodCommandLine::DemodCommandLine()
              "the receiver. IN may also be a SigMF recording (its .sigmf-meta or\n"
              ".sigmf-data file, ci16_le)."}) {
   line_.option({"m", "mode", "MODE",
-                "the mode button pressed after start-up: usb, lsb or cw, in any case "
-                "(cw keeps the sideband before it, as the button does)",
+                "the mode selected after start-up: usb, lsb, cwu or cwl (CW on the upper or "
+                "the lower sideband), in any case; cw is the CW button, which keeps the "
+                "sideband in use (cwl)",
                 "lsb, as every start"});
   line_.option({"t", "tune", "HZ",
                 "tuning offset from the band's centre, a multiple of 10 Hz within "
@@ -94,7 +103,7 @@ int DemodCommandLine::parse(int argc, char** argv) {
 int DemodCommandLine::parse(const std::vector<std::string>& args) {
   if (const int status = line_.parse(args); status != cli::CommandLine::kRun) return status;
   if (const auto mode = line_.value("mode"); mode && !parse_mode(*mode, options_.mode)) {
-    return line_.usage_error("--mode must be usb, lsb or cw, not '" + *mode + "'");
+    return line_.usage_error("--mode must be usb, lsb, cw, cwu or cwl, not '" + *mode + "'");
   }
   if (const auto tune = line_.value("tune")) {
     if (!parse_int(*tune, options_.tune_hz) || options_.tune_hz % 10 != 0) {

@@ -5,14 +5,14 @@
 // To add an option: declare it in the constructor and read it in parse().
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/cli/command_line.h"
 #include "receiver/listening_chain.h"
+#include "receiver/mode.h"
 
 namespace zerbin {
-
-enum class DemodMode { kAsStarted, kUsb, kLsb, kCw };
 
 // How the signal path works through each buffer (Receiver::use_blocks,
 // use_frame_by_frame): the default is blocks on the widest instruction set
@@ -20,7 +20,9 @@ enum class DemodMode { kAsStarted, kUsb, kLsb, kCw };
 enum class DemodSignalPath { kBest, kFrameByFrame, kSse2, kAvx2, kAvx512 };
 
 struct DemodOptions {
-  DemodMode mode = DemodMode::kAsStarted;  // start-up leaves LSB
+  // The mode selected after start-up, as its buttons select it; none:
+  // LSB, as start-up leaves it. "cw" is CW on that sideband, the lower.
+  std::optional<Mode> mode;
   bool tune_given = false;
   std::int32_t tune_hz = 0;  // a multiple of 10
   ListeningSettings listening;  // all off unless asked for

@@ -13,11 +13,11 @@ void ListeningChain::configure(const ListeningSettings& settings) {
   settings_ = settings;
 }
 
-void ListeningChain::process(std::int16_t* samples, std::int32_t count, bool cw_mode) {
+void ListeningChain::process(std::int16_t* samples, std::int32_t count, Mode mode) {
   if (!settings_.anything_on()) return;
   if (settings_.meter) meter_.process(samples, count);
   if (settings_.noise_reduction) noise_reduction_.process(samples, count);
-  if (settings_.notch && !cw_mode) notch_.process(samples, count);
+  if (settings_.notch && !is_cw(mode)) notch_.process(samples, count);
   if (settings_.agc) agc_.process(samples, count);
   apply_volume(samples, count, settings_.volume_db);
 }

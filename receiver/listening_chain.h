@@ -12,6 +12,7 @@
 #include "dsp/auto_notch.h"
 #include "dsp/noise_reduction.h"
 #include "dsp/signal_meter.h"
+#include "receiver/mode.h"
 
 namespace zerbin {
 
@@ -34,7 +35,7 @@ class ListeningChain {
   void configure(const ListeningSettings& settings);
   const ListeningSettings& settings() const { return settings_; }
 
-  void process(std::int16_t* samples, std::int32_t count, bool cw_mode);
+  void process(std::int16_t* samples, std::int32_t count, Mode mode);
 
   const SignalMeter& meter() const { return meter_; }
   const Agc& agc() const { return agc_; }

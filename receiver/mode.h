@@ -47,6 +47,17 @@ constexpr std::int32_t sideband_sign_of(Mode m) {
 constexpr bool is_cw(Mode m) { return m == Mode::cw_upper || m == Mode::cw_lower; }
 constexpr bool is_ssb(Mode m) { return m == Mode::usb || m == Mode::lsb; }
 
+// CW on the sideband a mode uses (the CW button and the CW sliders keep
+// the sideband), and SSB on it (the SSB slider returns to SSB with the
+// sideband CW had). A mode without a sideband gives the lower one, the
+// sideband every run starts in.
+constexpr Mode cw_on_sideband_of(Mode m) {
+  return sideband_sign_of(m) < 0 ? Mode::cw_upper : Mode::cw_lower;
+}
+constexpr Mode ssb_on_sideband_of(Mode m) {
+  return sideband_sign_of(m) < 0 ? Mode::usb : Mode::lsb;
+}
+
 // The short names used on command lines and in user settings: "usb",
 // "lsb", "cwu", "cwl", "am", "sam", "samu", "saml", "nfm".
 constexpr std::string_view mode_name(Mode m) {

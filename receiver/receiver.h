@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dsp/dspfil.h"
 #include "dsp/fft.h"
@@ -75,6 +76,25 @@ class Receiver {
   void select_usb();
   void select_lsb();
   void select_cw();
+
+  // The sliders' handlers once the window has written their labels (the
+  // window's handlers and the headless window's bars call them with the
+  // slider's new position). The filter and trim ones do nothing while
+  // init_busy is set; the filter ones design, save and draw the markers.
+  void tune_bar_moved(std::int32_t position);
+  void ssb_bar_moved(std::int32_t position);
+  void cw_mid_bar_moved(std::int32_t position);
+  void cw_width_bar_moved(std::int32_t position);
+  void gain_bar_moved(std::int32_t position);
+  void delay_bar_moved(std::int32_t position);
+
+  // The frequency display's text for a tuning offset (Hz) from the LO.
+  std::string frequency_shown(std::int32_t offset_hz) const;
+
+  // A new LO (kHz) from a radio that moved: the display and the markers
+  // follow, the tuning offset stays, and zerbin.ini keeps the LO it had.
+  // False (nothing changes) before start-up has completed or below 0.
+  bool set_lo_qrg(std::int32_t khz);
 
   // Low-latency playback: a short queue between the handlers and short
   // playback buffers (the output restarts with them). Off: the latest
@@ -156,6 +176,7 @@ class Receiver {
   TAudioIn& AudioIn1_;
   TAudioOut& AudioOut1_;
   bool startup_complete_ = false;
+  std::int32_t lo_qrg_in_file_ = 0;  // what save_settings writes as the LO
   bool low_latency_ = false;
   bool latency_measured_ = false;
   std::int32_t normal_playback_bytes_ = 0;

@@ -22,6 +22,9 @@ struct ReceiverStatus {
   std::int32_t sample_rate = 0;  // Hz
   std::int32_t lo_khz = 0;       // the local oscillator, kHz
   std::int32_t tune_offset = 0;  // Hz from the band's centre
+  // The tuning range, Hz from the band's centre: the tuning slider's ends
+  // (+-sample_rate / 2 once started).
+  std::int32_t tune_lowest = 0, tune_highest = 0;
   Mode mode = Mode::lsb;
   std::int32_t ssb_low = 0, ssb_high = 0;  // SSB audio edges, Hz
   std::int32_t cw_low = 0, cw_high = 0;    // CW audio edges, Hz

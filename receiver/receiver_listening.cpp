@@ -27,7 +27,7 @@ constexpr int kLowLatencyInputWakeUps = 4;
 }  // namespace
 
 void Receiver::finish_output_block() {
-  listening.process(out_samples.data(), out_count, state.cw_mode);
+  listening.process(out_samples.data(), out_count, state.mode);
   if (low_latency_) playback_fifo.push(out_samples.data(), out_count);
   if (latency_measured_) {
     latency.block_arrived(AudioIn1_.DelayFrames(), state.sample_rate);

@@ -7,22 +7,20 @@
 namespace zerbin {
 
 void Receiver::select_usb() {
-  state.sideband_sign = -1;
-  state.cw_mode = false;
+  state.mode = Mode::usb;
   state.mark_lo = state.ssbu;
   state.mark_hi = state.ssbo;
 }
 
 void Receiver::select_lsb() {
-  state.sideband_sign = 1;
-  state.cw_mode = false;
+  state.mode = Mode::lsb;
   state.mark_lo = state.ssbu;
   state.mark_hi = state.ssbo;
 }
 
 // CW runs on whichever sideband was selected before.
 void Receiver::select_cw() {
-  state.cw_mode = true;
+  state.mode = cw_on_sideband_of(state.mode);
   state.mark_lo = state.cwu;
   state.mark_hi = state.cwo;
 }

@@ -16,7 +16,7 @@ void Receiver::save_settings() {
     throw AppError("Settings not saved: start-up did not complete");
   }
   settings->SetValue(kKeySampleRate, IntToStr(state.sample_rate));
-  settings->SetValue(kKeyLoQrg, IntToStr(state.lo_qrg));
+  settings->SetValue(kKeyLoQrg, IntToStr(lo_qrg_in_file_));  // an LO set since stays out
   settings->SetValue(kKeyDelay, IntToStr(state.iq_delay));
   settings->SetValue(kKeyGain, FloatToStr(state.iq_gain, decimal_separator()));
   settings->SetValue(kKeyCwLower, IntToStr(state.cwu));

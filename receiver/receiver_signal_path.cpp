@@ -39,7 +39,7 @@ std::int32_t Receiver::demod() {
   sample_i = ssb.a;
   sample_q = ssb.b;
   // -1: I - Q, the upper sideband; +1: I + Q, the lower.
-  return round_to_int(state.sideband_sign * sample_q + sample_i);
+  return round_to_int(sideband_sign_of(state.mode) * sample_q + sample_i);
 }
 
 bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
@@ -107,7 +107,7 @@ void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t fr
     if (decim_count > state.decim_limit) {
       decim_count = 0;
       std::int32_t y = demod();
-      if (state.cw_mode) {
+      if (is_cw(state.mode)) {
         y = round_to_int(fir_step(cw_coef, cw_line, kCwTaps, y));
       }
       // A buffer larger than the block holds (never one the receiver set

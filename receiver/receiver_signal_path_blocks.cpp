@@ -178,17 +178,19 @@ void Receiver::run_block(const std::uint8_t* Buffer, std::int32_t m, std::int32_
              s.ssb_out_q.data());
 
     // demod's result; -1: I - Q, the upper sideband; +1: I + Q, the lower.
+    const std::int32_t sign = sideband_sign_of(state.mode);
+    const bool cw = is_cw(state.mode);
     for (std::int32_t t = 0; t < kept; ++t) {
-      s.cw[kCwOld + t] = round_to_int(state.sideband_sign * s.ssb_out_q[t] + s.ssb_out_i[t]);
+      s.cw[kCwOld + t] = round_to_int(sign * s.ssb_out_q[t] + s.ssb_out_i[t]);
     }
-    if (state.cw_mode) {
+    if (cw) {
       ring_to_history(cw_line, kCwTaps, s.cw.data());
       fir_rows(cw_coef.data(), kCwTaps, s.cw.data(), s.cw_offset.data(), kept, s.cw_out.data());
       history_to_ring(s.cw.data(), kCwTaps, kept, cw_line);
     }
     for (std::int32_t t = 0; t < kept; ++t) {
       const std::int32_t y =
-          state.cw_mode ? round_to_int(s.cw_out[t]) : static_cast<std::int32_t>(s.cw[kCwOld + t]);
+          cw ? round_to_int(s.cw_out[t]) : static_cast<std::int32_t>(s.cw[kCwOld + t]);
       // A buffer larger than the block holds (never one the receiver set
       // up) stores its first kOutputBlockSize samples and drops the rest.
       if (out_count < kOutputBlockSize) {

@@ -56,6 +56,7 @@ void Receiver::initsys() {
   state.ssbu = StrToInt(settings->Values(kKeySsbLower));
   state.ssbo = StrToInt(settings->Values(kKeySsbUpper));
   state.lo_qrg = StrToInt(settings->Values(kKeyLoQrg));
+  lo_qrg_in_file_ = state.lo_qrg;
 
   // The sliders clamp what they show; the variables keep the file's values.
   window_.SSBBAR().SetPosition(state.ssbo);
@@ -68,7 +69,7 @@ void Receiver::initsys() {
 
   decim_count = 0;
   state.nco_step = round_to_int(4294967295.0 / state.sample_rate);
-  state.sideband_sign = 1;  // every run starts in the lower sideband
+  state.mode = Mode::lsb;  // every run starts in the lower sideband
   state.mark_lo = state.ssbu;
   state.mark_hi = state.ssbo;
   window_.display_fil();

@@ -12,12 +12,14 @@
 // The search runs one candidate per step(), so a caller on the UI thread
 // spreads it over several event-loop turns and the audio never waits.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "dsp/dspfil.h"
 #include "dsp/fft.h"
+#include "platform/numtext/round_half_even.h"
 #include "dsp/image_rejection.h"
 
 namespace zerbin {
@@ -38,6 +40,14 @@ struct TrimLimits {
 
 // The gain a kfbar position stands for, as the gain slider sets it.
 inline double gain_at_position(std::int32_t position) { return position / 10000.0; }
+
+// The kfbar position nearest to a gain, inside min..max: the inverse of
+// gain_at_position for every position.
+inline std::int32_t trim_gain_position(double gain, std::int32_t min, std::int32_t max) {
+  const double position = round_half_even(gain * 10000.0);
+  return static_cast<std::int32_t>(
+      std::clamp(position, static_cast<double>(min), static_cast<double>(max)));
+}
 
 // Points of each transform and the frames a search takes at most.
 inline constexpr std::int32_t kTrimPoints = 1024;

@@ -1,6 +1,6 @@
 // zerbin-demod: the receiver without a window or sound card. It starts up
-// from ./zerbin.ini as the window program does, presses the mode button
-// and sets the tuning slider as asked, and runs an I/Q recording through
+// from ./zerbin.ini as the window program does, selects the mode and
+// tunes as asked through the same commands the window takes, and runs an I/Q recording through
 // the signal path into an 8000 Hz audio file.
 
 #include <unistd.h>
@@ -13,8 +13,8 @@
 
 #include "platform/cli/program_exit.h"
 #include "platform/errors/app_error.h"
-#include "platform/numtext/numtext.h"
 #include "receiver/demod_options.h"
+#include "receiver/headless_commands.h"
 #include "receiver/headless_window.h"
 #include "receiver/null_audio.h"
 #include "receiver/receiver.h"
@@ -25,15 +25,6 @@ namespace {
 constexpr const char* kProgram = "zerbin-demod";
 
 int report(const std::string& message) { return zerbin::cli::fail(kProgram, message); }
-
-void press_mode_button(zerbin::Receiver& receiver, zerbin::DemodMode mode) {
-  switch (mode) {
-    case zerbin::DemodMode::kUsb: receiver.select_usb(); break;
-    case zerbin::DemodMode::kLsb: receiver.select_lsb(); break;
-    case zerbin::DemodMode::kCw: receiver.select_cw(); break;
-    case zerbin::DemodMode::kAsStarted: break;
-  }
-}
 
 // Progress on a terminal: one line, rewritten when the percentage moves.
 class ProgressLine {
@@ -77,6 +68,7 @@ int run(const zerbin::DemodCommandLine& line) {
   zerbin::NullAudioIn audio_in;
   zerbin::NullAudioOut audio_out;
   zerbin::Receiver receiver(window, audio_in, audio_out);
+  zerbin::HeadlessCommands commands(receiver, window);
   if (!choose_signal_path(receiver, options.signal_path)) {
     return line.usage_error("--signal-path: this processor cannot run that instruction set");
   }
@@ -87,26 +79,18 @@ int run(const zerbin::DemodCommandLine& line) {
     return report(error.what());
   }
 
-  press_mode_button(receiver, options.mode);
+  if (options.mode && !commands.set_mode(*options.mode)) {
+    return line.usage_error("--mode " + std::string(zerbin::mode_name(*options.mode)) +
+                            ": this receiver has no such mode");
+  }
   receiver.listening.configure(options.listening);
 
-  if (options.tune_given) {
-    const int position = options.tune_hz / 10;
-    zerbin::TrackBarControl& tunebar = window.tunebar();
-    if (position < tunebar.Min() || position > tunebar.Max()) {
-      return line.usage_error("--tune " + std::to_string(options.tune_hz) + " lies outside " +
-                         std::to_string(tunebar.Min() * 10) + " .. " +
-                         std::to_string(tunebar.Max() * 10) + " Hz at " +
-                         std::to_string(receiver.state.sample_rate) + " Hz");
-    }
-    // What moving the tuning slider does: the display and the offset follow.
-    window.tunebar_.on_change = [&] {
-      const std::int32_t offset = tunebar.Position() * 10;
-      window.SetQrgText(zerbin::frequency_text(receiver.state.lo_qrg + offset / 1000.0,
-                                               zerbin::decimal_separator()));
-      receiver.state.tune_offset = offset;
-    };
-    tunebar.SetPosition(position);
+  if (options.tune_given && !commands.tune_offset(options.tune_hz)) {
+    const zerbin::TrackBarControl& tunebar = window.tunebar();
+    return line.usage_error("--tune " + std::to_string(options.tune_hz) + " lies outside " +
+                            std::to_string(tunebar.Min() * 10) + " .. " +
+                            std::to_string(tunebar.Max() * 10) + " Hz at " +
+                            std::to_string(receiver.state.sample_rate) + " Hz");
   }
 
   ProgressLine progress(isatty(STDERR_FILENO) == 1);

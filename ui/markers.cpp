@@ -10,7 +10,7 @@ MarkerColumns marker_columns(const ReceiverState& state, int W) {
   // frequency in the upper sideband (sign -1), to the left in the lower.
   const auto edge = [&](std::int32_t mark) {
     return wrapping_sub(state.tune_offset, static_cast<std::int32_t>(
-                                               wrapping_mul_low_bits(state.sideband_sign, mark)));
+                                               wrapping_mul_low_bits(sideband_sign_of(state.mode), mark)));
   };
   const std::int32_t f_lo = edge(state.mark_lo);
   const std::int32_t f_hi = edge(state.mark_hi);

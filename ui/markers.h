@@ -18,7 +18,7 @@ struct MarkerColumns {
 };
 MarkerColumns marker_columns(const ReceiverState& state, int width);
 
-// Draws the markers for the state's tune_offset, sideband_sign, mark_lo,
+// Draws the markers for the state's tune_offset, the mode's sideband, mark_lo,
 // mark_hi and sample_rate (above 0) across the whole band, the band's
 // centre in the middle of the image. The outline keeps the pen style the
 // canvas has; the tuning line leaves the pen blue and dash-dot.

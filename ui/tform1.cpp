@@ -16,6 +16,7 @@
 #include "ui/tuning_input.h"
 #include "ui/view_extras.h"
 #include "ui/trim_extras.h"
+#include "ui/window_commands.h"
 
 namespace zerbin {
 
@@ -41,6 +42,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   spectrum_menu_ = new SpectrumMenu(spektrum_);
   receiver_ = std::make_unique<Receiver>(*this, *AudioIn1, *AudioOut1);
   connect_handlers();
+  commands_ = std::make_unique<WindowCommands>(*this);
   tuning_input_ = new TuningInput(*this);
   if (before_startup) before_startup(*AudioIn1, *AudioOut1);
   FormCreate();
@@ -124,6 +126,8 @@ TrackBarControl& TForm1::delbar() { return *delbar_; }
 void TForm1::SetQrgText(const std::string& text) {
   set_label(QRG, QString::fromStdString(text));
 }
+
+ReceiverCommands& TForm1::commands() { return *commands_; }
 
 Canvas* TForm1::spektrum() { return &spektrum_->canvas(); }
 

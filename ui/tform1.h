@@ -12,6 +12,7 @@
 
 #include "platform/audio/audio_component.h"
 #include "receiver/receiver.h"
+#include "receiver/receiver_commands.h"
 #include "receiver/window_controls.h"
 #include "ui/anchors.h"
 
@@ -31,6 +32,7 @@ class TrackBar;
 class TuningInput;
 class ViewExtras;
 class UpDown;
+class WindowCommands;
 
 inline constexpr const char* kProgramName = "zerbin";
 
@@ -79,6 +81,11 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   void trbtClick();
 
   Receiver& receiver() { return *receiver_; }
+
+  // The one way for everything outside the controls (click and key tuning,
+  // the trim search, radio control, servers) to change the receiver: it
+  // works the controls themselves, so their handlers run.
+  ReceiverCommands& commands();
 
   // The spectrum picture's context menu, where the extras are switched.
   SpectrumMenu& spectrumMenu() { return *spectrum_menu_; }
@@ -139,7 +146,6 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   // (the move's end saves it for good), and an error is shown once per
   // move, not for every report.
   void run_track_bar_report(TrackBar* bar, void (TForm1::*handler)());
-  void show_qrg_for_tunebar();
   void set_label(QLabel* label, const QString& text);
 
   ErrorReporter report_error_;
@@ -148,6 +154,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   int error_move_ = 0;
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
+  std::unique_ptr<WindowCommands> commands_;
   SpectrumMenu* spectrum_menu_ = nullptr;
   TuningInput* tuning_input_ = nullptr;
   ViewExtras* view_extras_ = nullptr;

@@ -204,10 +204,10 @@ void TrimExtras::finish_search() {
     readout_->setText("No usable signal: nothing moved");
     return;
   }
-  // Through the sliders, so that their handlers set the gain and design
-  // the trim pair exactly as for a user's move. Nothing is saved.
-  form_.kfbar_->SetPosition(result.best.gain);
-  form_.delbar_->SetPosition(result.best.delay);
+  // Through the window's commands, which move the sliders, so that their
+  // handlers set the gain and design the trim pair exactly as for a
+  // user's move. Nothing is saved.
+  form_.commands().set_trim(gain_at_position(result.best.gain), result.best.delay);
   buffers_at_trim_ = monitor_.buffers_seen();
   const QString figure =
       result.after.status == ImageStatus::kBelowNoise

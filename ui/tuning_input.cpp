@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QWheelEvent>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -16,7 +17,6 @@
 #include "dsp/spectrum.h"
 #include "platform/numtext/numtext.h"
 #include "platform/toolkit/image_control.h"
-#include "platform/toolkit/track_bar.h"
 #include "ui/tform1.h"
 #include "ui/tuning_map.h"
 
@@ -74,9 +74,9 @@ void TuningInput::add_shortcuts() {
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, action);
   };
-  key(QKeySequence(Qt::Key_U), [this] { form_.Button2->click(); });
-  key(QKeySequence(Qt::Key_L), [this] { form_.Button3->click(); });
-  key(QKeySequence(Qt::Key_C), [this] { form_.CWBTN->click(); });
+  key(QKeySequence(Qt::Key_U), [this] { form_.commands().set_mode(Mode::usb); });
+  key(QKeySequence(Qt::Key_L), [this] { form_.commands().set_mode(Mode::lsb); });
+  key(QKeySequence(Qt::Key_C), [this] { press_cw(); });
   for (const auto up : {Qt::Key_Plus, Qt::Key_Equal}) {
     key(QKeySequence(up), [this] { step(1); });
     key(QKeySequence(Qt::CTRL | up), [this] { step(kStepsPerKilohertz); });
@@ -87,8 +87,17 @@ void TuningInput::add_shortcuts() {
 }
 
 void TuningInput::step(int steps) {
-  TrackBar& bar = *form_.tunebar_;
-  bar.SetPosition(bar.Position() + steps);
+  ReceiverCommands& commands = form_.commands();
+  const ReceiverStatus now = commands.status();
+  // Steps past either end of the band stop there.
+  const std::int64_t wanted = now.tune_offset + std::int64_t{steps} * kTunebarHzPerStep;
+  commands.tune_offset(static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(wanted, now.tune_lowest, now.tune_highest)));
+}
+
+void TuningInput::press_cw() {
+  ReceiverCommands& commands = form_.commands();
+  commands.set_mode(cw_on_sideband_of(commands.status().mode));
 }
 
 void TuningInput::tune_to_picture_point(QPointF point) {
@@ -100,16 +109,18 @@ void TuningInput::tune_to_picture_point(QPointF point) {
   const double column =
       std::floor(point.x() * width / static_cast<double>(form_.spektrum_->width()));
   double signal_hz = column_offset_hz(column, width, state.sample_rate);
-  if (state.cw_mode) {
+  if (is_cw(state.mode)) {
     const double search_hz = kPeakSearchColumns * state.sample_rate / width;
     if (const auto peak = clear_peak_near(spec_hold, kSpectrumPoints, state.sample_rate,
                                           signal_hz, search_hz)) {
       signal_hz = *peak;
     }
   }
-  TrackBar& bar = *form_.tunebar_;
-  bar.SetPosition(
-      tunebar_position_for(tuning_for_signal(signal_hz, state), bar.Min(), bar.Max()));
+  const ReceiverStatus now = form_.commands().status();
+  const int position = tunebar_position_for(tuning_for_signal(signal_hz, state),
+                                            now.tune_lowest / kTunebarHzPerStep,
+                                            now.tune_highest / kTunebarHzPerStep);
+  form_.commands().tune_offset(position * kTunebarHzPerStep);
 }
 
 void TuningInput::wheel(int delta, Qt::KeyboardModifiers modifiers) {
@@ -205,29 +216,32 @@ void TuningInput::say(const QString& text) {
 }
 
 bool TuningInput::enter_frequency(const QString& text) {
-  const ReceiverState& state = form_.receiver().state;
-  TrackBar& bar = *form_.tunebar_;
+  ReceiverCommands& commands = form_.commands();
+  const ReceiverStatus now = commands.status();
+  const int min = now.tune_lowest / kTunebarHzPerStep;
+  const int max = now.tune_highest / kTunebarHzPerStep;
   const std::string separator = decimal_separator();
   const auto khz = parse_khz(text);
   if (!khz) {
     say(QStringLiteral("\"%1\" is not a frequency: type it in kHz, like %2")
             .arg(text.trimmed(),
-                 QString::fromStdString(frequency_text(state.lo_qrg, separator))));
+                 QString::fromStdString(frequency_text(now.lo_khz, separator))));
     return false;
   }
   // Slider steps from the band's centre, before rounding.
-  const double steps = (*khz - state.lo_qrg) * 1000.0 / kTunebarHzPerStep;
+  const double steps = (*khz - now.lo_khz) * 1000.0 / kTunebarHzPerStep;
   constexpr double kSlack = 1e-6;
-  if (steps < bar.Min() - kSlack || steps > bar.Max() + kSlack) {
+  if (steps < min - kSlack || steps > max + kSlack) {
     const auto edge = [&](int position) {
       return QString::fromStdString(frequency_text(
-          state.lo_qrg + position * kTunebarHzPerStep / 1000.0, separator));
+          now.lo_khz + position * kTunebarHzPerStep / 1000.0, separator));
     };
     say(QStringLiteral("%1 kHz is outside the band, %2 to %3 kHz")
-            .arg(text.trimmed(), edge(bar.Min()), edge(bar.Max())));
+            .arg(text.trimmed(), edge(min), edge(max)));
     return false;
   }
-  bar.SetPosition(tunebar_position_for(steps * kTunebarHzPerStep, bar.Min(), bar.Max()));
+  commands.tune_offset(tunebar_position_for(steps * kTunebarHzPerStep, min, max) *
+                       kTunebarHzPerStep);
   cancel_editor();
   return true;
 }

@@ -3,8 +3,9 @@
 // The quick ways to tune and to change mode, all acting through the
 // window's own controls: a click or a drag on the spectrum, the mouse wheel
 // over the spectrum and the frequency display, a typed frequency, and
-// window-wide keys. Tuning moves `tunebar` through its position, so
-// tunebarChange runs as for a user's move; a mode key presses its button.
+// window-wide keys. All of them go through the window's commands
+// (TForm1::commands()): tuning moves `tunebar`, so tunebarChange runs as
+// for a user's move; a mode key presses its buttons.
 //
 // Mouse and keys (also in the README and the spectrum's tooltip):
 //   left click / drag on the spectrum   tune there (CW: hear it at the
@@ -43,6 +44,9 @@ class TuningInput : public QObject {
 
   // Moves the tuning slider by this many 10 Hz steps.
   void step(int steps);
+
+  // The C key: CW on the sideband in use, as the CW button gives it.
+  void press_cw();
 
   // The typed-frequency editor over the frequency display.
   void open_editor();

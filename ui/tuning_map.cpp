@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "platform/numtext/round_half_even.h"
 
 namespace zerbin {
 
@@ -26,17 +25,12 @@ double offset_column(double offset_hz, int width, std::int32_t sample_rate) {
   return width / 2 + offset_hz * (static_cast<double>(width) / sample_rate);
 }
 
-int tunebar_position_for(double offset_hz, int min, int max) {
-  const double steps = round_half_even(offset_hz / kTunebarHzPerStep);
-  return static_cast<int>(std::clamp(steps, static_cast<double>(min), static_cast<double>(max)));
-}
-
 double tuning_for_signal(double signal_hz, const ReceiverState& state) {
-  if (!state.cw_mode) return signal_hz;
+  if (!is_cw(state.mode)) return signal_hz;
   // Audio = (signal - tuning) in the upper sideband (sign -1) and
   // (tuning - signal) in the lower (sign +1).
   const double centre = (static_cast<double>(state.cwu) + state.cwo) / 2.0;
-  return signal_hz + state.sideband_sign * centre;
+  return signal_hz + sideband_sign_of(state.mode) * centre;
 }
 
 std::optional<double> clear_peak_near(const SpectrumArray& power, std::int32_t N,

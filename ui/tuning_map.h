@@ -11,19 +11,15 @@
 
 #include "dsp/fft.h"
 #include "receiver/receiver_state.h"
+#include "receiver/tuning_steps.h"
 
 namespace zerbin {
-
-inline constexpr int kTunebarHzPerStep = 10;
 
 // Hz from the band's centre at picture column x of a picture `width` wide.
 double column_offset_hz(double x, int width, std::int32_t sample_rate);
 
 // The picture column (not rounded) showing `offset_hz` from the centre.
 double offset_column(double offset_hz, int width, std::int32_t sample_rate);
-
-// The slider position (10 Hz steps) nearest to an offset, inside min..max.
-int tunebar_position_for(double offset_hz, int min, int max);
 
 // The tuning offset that receives a signal at `signal_hz` from the centre:
 // in USB and LSB the signal's own frequency (the tuning line lands on it);

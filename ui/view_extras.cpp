@@ -139,11 +139,11 @@ void ViewExtras::show_mode() {
     button->setCheckable(on);  // not checkable: the button's plain look
     if (on) button->setChecked(active);
   };
-  show(form_.CWBTN, state.cw_mode);
-  show(form_.Button2, !state.cw_mode && state.sideband_sign < 0);
-  show(form_.Button3, !state.cw_mode && state.sideband_sign > 0);
-  sideband_->setText(state.sideband_sign < 0 ? "CW on USB" : "CW on LSB");
-  sideband_->setVisible(on && state.cw_mode);
+  show(form_.CWBTN, is_cw(state.mode));
+  show(form_.Button2, state.mode == Mode::usb);
+  show(form_.Button3, state.mode == Mode::lsb);
+  sideband_->setText(state.mode == Mode::cw_upper ? "CW on USB" : "CW on LSB");
+  sideband_->setVisible(on && is_cw(state.mode));
 }
 
 void ViewExtras::spectrum_drawn() {
@@ -152,6 +152,11 @@ void ViewExtras::spectrum_drawn() {
   }
   if (on_[kReadout]) update_readout();
   if (on_[kMode]) show_mode();
+}
+
+void ViewExtras::lo_changed() {
+  if (on_[kScale]) scale_->update();
+  if (on_[kReadout]) update_readout();
 }
 
 void ViewExtras::update_readout() {

@@ -39,6 +39,9 @@ class ViewExtras : public QObject {
   // level and the mode shown follow.
   void spectrum_drawn();
 
+  // After a new LO: the scale's labels and the readout follow.
+  void lo_changed();
+
   // The minimum size of the window's client area while an extra is on.
   QSize minimum_client_size() const;
 

@@ -114,7 +114,7 @@ void work_the_controls(Receiver& rx) {
   rx.state.iq_delay = rx.state.iq_delay + 53;
   rx.design_trim_pair();
   rx.state.iq_gain = rx.state.iq_gain * 0.75;
-  if (rx.state.cw_mode) {
+  if (is_cw(rx.state.mode)) {
     rx.select_lsb();
   } else {
     rx.select_usb();

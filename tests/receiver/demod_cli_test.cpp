@@ -131,7 +131,7 @@ TEST_F(DemodCliTest, ToneBelowTheTuningFrequencyIsHeardInLsb) {
 struct SamePathCase {
   const char* name;
   std::vector<std::string> options;
-  char mode;  // 'U', 'L', 'C'
+  std::string presses;  // mode buttons after start-up: 'U', 'L', 'C'
   int tunebar_position;
 };
 
@@ -157,9 +157,11 @@ TEST_P(DemodSamePathTest, OutputEqualsTheReceiversOwnOutput) {
   Receiver rx(window, in, out);
   rx.use_frame_by_frame();
   ASSERT_NO_THROW(rx.initsys());
-  if (c.mode == 'U') rx.select_usb();
-  if (c.mode == 'L') rx.select_lsb();
-  if (c.mode == 'C') rx.select_cw();
+  for (const char press : c.presses) {
+    if (press == 'U') rx.select_usb();
+    if (press == 'L') rx.select_lsb();
+    if (press == 'C') rx.select_cw();
+  }
   rx.state.tune_offset = c.tunebar_position * 10;
 
   const Wav input = read_wav("in.wav");
@@ -186,17 +188,23 @@ TEST_P(DemodSamePathTest, OutputEqualsTheReceiversOwnOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, DemodSamePathTest,
-    ::testing::Values(SamePathCase{"AsStarted", {}, 'L', 0},
-                      SamePathCase{"UsbTuned", {"--mode", "usb", "--tune", "1200"}, 'U', 120},
-                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, 'C', -380},
+    ::testing::Values(SamePathCase{"AsStarted", {}, "", 0},
+                      SamePathCase{"UsbTuned", {"--mode", "usb", "--tune", "1200"}, "U", 120},
+                      SamePathCase{"CwTunedDown", {"--tune", "-3800", "--mode", "cw"}, "C", -380},
+                      SamePathCase{"CwUpper", {"--mode", "CWU", "--tune", "2000"}, "UC", 200},
+                      SamePathCase{"CwLower", {"--mode", "cwl", "--tune", "-2000"}, "LC", -200},
                       SamePathCase{"UsbPortable",
                                    {"--mode", "usb", "--tune", "1230", "--signal-path", "sse2"},
-                                   'U',
+                                   "U",
                                    123},
                       SamePathCase{"CwFrameByFrame",
                                    {"--mode", "cw", "--tune", "-4470", "--signal-path", "frame"},
-                                   'C',
-                                   -447}));
+                                   "C",
+                                   -447},
+                      SamePathCase{"CwUpperFrameByFrame",
+                                   {"--mode", "cwu", "--signal-path", "frame"},
+                                   "UC",
+                                   0}));
 
 // ---------------------------------------------------------------------------
 // Inputs that are not usable
@@ -330,6 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"in.wav"},
                       std::vector<std::string>{"in.wav", "out.wav", "more.wav"},
                       std::vector<std::string>{"--mode", "am", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--mode", "nfm", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--mode", "cwx", "in.wav", "out.wav"},
                       std::vector<std::string>{"--mode"},
                       std::vector<std::string>{"--tune", "15", "in.wav", "out.wav"},
                       std::vector<std::string>{"--tune", "1e3", "in.wav", "out.wav"},

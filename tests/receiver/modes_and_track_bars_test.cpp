@@ -14,8 +14,7 @@ namespace {
 struct ModeCase {
   const char* name;
   std::vector<char> presses;  // 'U' USB, 'L' LSB, 'C' CW, after start-up
-  std::int32_t sideband_sign;
-  bool cw_mode;
+  Mode mode;
   std::int32_t mark_lo;
   std::int32_t mark_hi;
 };
@@ -36,21 +35,20 @@ TEST_P(ModeButtonTest, SetsSidebandFilterAndMarkers) {
     if (press == 'L') rig.rx.select_lsb();
     if (press == 'C') rig.rx.select_cw();
   }
-  EXPECT_EQ(rig.rx.state.sideband_sign, c.sideband_sign);
-  EXPECT_EQ(rig.rx.state.cw_mode, c.cw_mode);
+  EXPECT_EQ(rig.rx.state.mode, c.mode);
   EXPECT_EQ(rig.rx.state.mark_lo, c.mark_lo);
   EXPECT_EQ(rig.rx.state.mark_hi, c.mark_hi);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, ModeButtonTest,
-    ::testing::Values(ModeCase{"AfterStartup", {}, 1, false, 300, 3000},
-                      ModeCase{"Usb", {'U'}, -1, false, 300, 3000},
-                      ModeCase{"UsbThenLsb", {'U', 'L'}, 1, false, 300, 3000},
-                      ModeCase{"CwFromLsb", {'C'}, 1, true, 450, 1000},
-                      ModeCase{"CwFromUsb", {'U', 'C'}, -1, true, 450, 1000},
-                      ModeCase{"UsbFromCw", {'C', 'U'}, -1, false, 300, 3000},
-                      ModeCase{"CwTwice", {'U', 'C', 'C'}, -1, true, 450, 1000}));
+    ::testing::Values(ModeCase{"AfterStartup", {}, Mode::lsb, 300, 3000},
+                      ModeCase{"Usb", {'U'}, Mode::usb, 300, 3000},
+                      ModeCase{"UsbThenLsb", {'U', 'L'}, Mode::lsb, 300, 3000},
+                      ModeCase{"CwFromLsb", {'C'}, Mode::cw_lower, 450, 1000},
+                      ModeCase{"CwFromUsb", {'U', 'C'}, Mode::cw_upper, 450, 1000},
+                      ModeCase{"UsbFromCw", {'C', 'U'}, Mode::usb, 300, 3000},
+                      ModeCase{"CwTwice", {'U', 'C', 'C'}, Mode::cw_upper, 450, 1000}));
 
 // ---------------------------------------------------------------------------
 

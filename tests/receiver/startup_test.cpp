@@ -114,7 +114,7 @@ TEST_F(StartupOrderTest, StepsRunInOrderAndEachSeesTheStateOfTheStepsBefore) {
   audio_out.on_start = [&] { log.push_back("AudioOut1.Start"); };
   // The first markers: mode and step set, the trim keys not read yet.
   window.on_display_fil = [&] {
-    EXPECT_EQ(rx.state.sideband_sign, 1);
+    EXPECT_EQ(rx.state.mode, Mode::lsb);
     EXPECT_EQ(rx.state.mark_lo, 300);
     EXPECT_EQ(rx.state.mark_hi, 2700);
     EXPECT_EQ(rx.state.nco_step, 89478);  // 4294967295 / 48000 = 89478.49
@@ -170,8 +170,7 @@ TEST_F(StartupTest, LeavesTheReceiverInLowerSidebandAtTheBandCentre) {
   write_file("zerbin.ini", ini_text(default_settings()));
   ASSERT_NO_THROW(rig.rx.initsys());
   const ReceiverState& s = rig.rx.state;
-  EXPECT_EQ(s.sideband_sign, 1);
-  EXPECT_FALSE(s.cw_mode);
+  EXPECT_EQ(s.mode, Mode::lsb);
   EXPECT_EQ(s.tune_offset, 0);
   EXPECT_EQ(rig.window.tunebar().Position(), 0);
   EXPECT_EQ(s.lo_qrg, 7074);
@@ -374,7 +373,7 @@ TEST_P(StartupFailureTest, StopsWithTheMessageAndLeavesTheStepsDoneSoFar) {
   EXPECT_EQ(rig.audio_in.starts, running ? 1 : 0);
   EXPECT_EQ(rig.audio_out.starts, running ? 1 : 0);
   EXPECT_EQ(s.nco_step != 0, running);
-  EXPECT_EQ(s.sideband_sign, running ? 1 : 0);
+  EXPECT_EQ(s.mode, Mode::lsb);
   EXPECT_EQ(s.mark_hi, running ? 2700 : 0);
 
   // Never reached on any failure: the trim pair, the gain, the display.

@@ -22,7 +22,9 @@ constexpr int kHeight = 307;
 struct MarkerCase {
   const char* name;
   int width;
-  std::int32_t sample_rate, tune_offset, sideband_sign, mark_lo, mark_hi;
+  std::int32_t sample_rate, tune_offset;
+  Mode mode;
+  std::int32_t mark_lo, mark_hi;
   int x_lo, x_hi, x_t;
 };
 
@@ -32,7 +34,7 @@ ReceiverState state_for(const MarkerCase& m) {
   ReceiverState s;
   s.sample_rate = m.sample_rate;
   s.tune_offset = m.tune_offset;
-  s.sideband_sign = m.sideband_sign;
+  s.mode = m.mode;
   s.mark_lo = m.mark_lo;
   s.mark_hi = m.mark_hi;
   return s;
@@ -102,12 +104,12 @@ TEST_P(Markers, ShowOnTheSurfaceOverASpectrum) {
 INSTANTIATE_TEST_SUITE_P(
     Spectrum, Markers,
     testing::Values(
-        MarkerCase{"Usb32k", 1000, 32000, 0, -1, 300, 2700, 509, 584, 500},
-        MarkerCase{"Lsb32k", 1000, 32000, 0, +1, 300, 2700, 491, 416, 500},
+        MarkerCase{"Usb32k", 1000, 32000, 0, Mode::usb, 300, 2700, 509, 584, 500},
+        MarkerCase{"Lsb32k", 1000, 32000, 0, Mode::lsb, 300, 2700, 491, 416, 500},
         // 12.5 pixels round to the even 12; 37.5 to 38.
-        MarkerCase{"Usb8kTuned100", 1000, 8000, 100, -1, 300, 2700, 550, 850, 512},
-        MarkerCase{"Lsb8kTuned300", 1000, 8000, 300, +1, 500, 1000, 475, 412, 538},
-        MarkerCase{"WindowSize48k", 1077, 48000, -5000, -1, 500, 1000, 437, 448, 426}),
+        MarkerCase{"Usb8kTuned100", 1000, 8000, 100, Mode::usb, 300, 2700, 550, 850, 512},
+        MarkerCase{"Lsb8kTuned300", 1000, 8000, 300, Mode::cw_lower, 500, 1000, 475, 412, 538},
+        MarkerCase{"WindowSize48k", 1077, 48000, -5000, Mode::cw_upper, 500, 1000, 437, 448, 426}),
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class Before { kFreshCanvas, kSpectrum, kMarkers };
@@ -132,7 +134,7 @@ class PenCarryOver : public testing::TestWithParam<CarryOverCase> {
 TEST_P(PenCarryOver, OutlineStyleFollowsWhatWasDrawnBefore) {
   ReceiverState s;
   s.sample_rate = 32000;
-  s.sideband_sign = -1;
+  s.mode = Mode::usb;
   s.mark_lo = 300;
   s.mark_hi = 2700;
   QImageCanvas c(1000, kHeight);
@@ -177,7 +179,7 @@ TEST(MarkersAndSpectrum, AlternateFrameAndOutlineStylesAsInTheRunningReceiver) {
   spec_hold.fill(0.0);
   ReceiverState s;
   s.sample_rate = 32000;
-  s.sideband_sign = +1;
+  s.mode = Mode::lsb;
   s.mark_lo = 300;
   s.mark_hi = 2700;
   QImageCanvas c(1000, kHeight);

@@ -46,7 +46,7 @@ TEST(ClickTuningEndToEnd, OneClickOnTheCwSignalMakesItHeardAtThePassbandCentre) 
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 
     QTest::keyClick(&form, Qt::Key_C);  // CW, on LSB where every run starts
-    ASSERT_TRUE(form.receiver().state.cw_mode);
+    ASSERT_EQ(form.receiver().state.mode, zerbin::Mode::cw_lower);
 
     // The user clicks once the picture shows the signal: wait for the
     // carrier to stand clear in the picture.

@@ -157,7 +157,7 @@ TEST_F(TuningTest, CwClickNearACarrierTakesThePeakBetweenBins) {
       for (const int x : {column - 2, column, column + 2}) {
         form->tunebar_->SetPosition(0);
         click(x);
-        const int sign = state().sideband_sign;
+        const int sign = sideband_sign_of(state().mode);
         const double heard = sign * (state().tune_offset - carrier);
         EXPECT_NEAR(heard, 750.0, 10.0) << carrier << " at column " << x << " sign " << sign;
       }
@@ -345,15 +345,12 @@ TEST_F(KeyTest, ModeKeysPressTheModeButtons) {
   form->tunebar_->setFocus();
 
   QTest::keyClick(form->tunebar_, Qt::Key_U);
-  EXPECT_EQ(state().sideband_sign, -1);
-  EXPECT_FALSE(state().cw_mode);
+  EXPECT_EQ(state().mode, zerbin::Mode::usb);
   QTest::keyClick(form->tunebar_, Qt::Key_C);
-  EXPECT_TRUE(state().cw_mode);
-  EXPECT_EQ(state().sideband_sign, -1);
+  EXPECT_EQ(state().mode, zerbin::Mode::cw_upper);
   EXPECT_EQ(state().mark_lo, 500);
   QTest::keyClick(form->tunebar_, Qt::Key_L);
-  EXPECT_EQ(state().sideband_sign, 1);
-  EXPECT_FALSE(state().cw_mode);
+  EXPECT_EQ(state().mode, zerbin::Mode::lsb);
   EXPECT_EQ(usb, 1);
   EXPECT_EQ(lsb, 1);
   EXPECT_EQ(cw, 1);
@@ -383,7 +380,7 @@ TEST_F(KeyTest, AFocusedTrackBarKeepsItsOwnKeys) {
   open_active();
   form->SSBBAR_->setFocus();
   QTest::keyClick(form->SSBBAR_, Qt::Key_U);
-  EXPECT_EQ(state().sideband_sign, -1);
+  EXPECT_EQ(state().mode, zerbin::Mode::usb);
   QTest::keyClick(form->SSBBAR_, Qt::Key_Right);
   EXPECT_EQ(state().ssbo, 2701);
   QTest::keyClick(form->SSBBAR_, Qt::Key_PageUp);
@@ -412,8 +409,7 @@ TEST_F(KeyTest, CtrlFOpensTheEditorAndLettersThenGoIntoIt) {
   // Typed into the editor, these are text, not the window's keys.
   QTest::keyClicks(editor, "c-u");
   EXPECT_EQ(editor->text(), "c-u");
-  EXPECT_FALSE(state().cw_mode);
-  EXPECT_EQ(state().sideband_sign, 1);
+  EXPECT_EQ(state().mode, zerbin::Mode::lsb);
   EXPECT_EQ(position(), 0);
 }
 

@@ -65,7 +65,7 @@ TEST_F(WindowTest, CwCentreAndWidthKeepTheirArithmetic) {
   EXPECT_EQ(state().cwu, 550);
   EXPECT_EQ(state().cwo, 850);
   EXPECT_EQ(form->CWWIDLB->text(), "301Hz");
-  EXPECT_TRUE(state().cw_mode);
+  EXPECT_EQ(state().mode, Mode::cw_lower);
   EXPECT_EQ(state().mark_lo, 550);
   EXPECT_EQ(state().mark_hi, 850);
   EXPECT_NE(read_file("zerbin.ini").find("cwu=550\r\ncwo=850\r\n"), std::string::npos);
@@ -203,12 +203,11 @@ TEST_F(WindowTest, SsbSliderSetsTheUpperEdgeSavesAndLeavesCw) {
   open_window(settings_text().c_str());
   form->Button2->click();
   form->CWBTN->click();
-  ASSERT_TRUE(state().cw_mode);
+  ASSERT_EQ(state().mode, Mode::cw_upper);
 
   form->SSBBAR_->SetPosition(3000);
   EXPECT_EQ(state().ssbo, 3000);
-  EXPECT_FALSE(state().cw_mode);
-  EXPECT_EQ(state().sideband_sign, -1);
+  EXPECT_EQ(state().mode, Mode::usb);
   EXPECT_EQ(state().mark_lo, 300);
   EXPECT_EQ(state().mark_hi, 3000);
   EXPECT_EQ(form->ssbLb->text(), "3000Hz");
@@ -229,8 +228,7 @@ TEST_F(WindowTest, KeyboardStepOnASliderActsThroughItsHandler) {
 struct ModeCase {
   const char* name;
   std::vector<const char*> presses;
-  int sign;
-  bool cw;
+  Mode mode;
   int mark_lo, mark_hi;
 };
 
@@ -246,19 +244,18 @@ TEST_P(ModeButtons, SetSidebandCwAndMarkers) {
                                                           : form->Button3;
     QTest::mouseClick(button, Qt::LeftButton);
   }
-  EXPECT_EQ(state().sideband_sign, GetParam().sign);
-  EXPECT_EQ(state().cw_mode, GetParam().cw);
+  EXPECT_EQ(state().mode, GetParam().mode);
   EXPECT_EQ(state().mark_lo, GetParam().mark_lo);
   EXPECT_EQ(state().mark_hi, GetParam().mark_hi);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ModeButtons,
-    ::testing::Values(ModeCase{"start_is_lsb", {}, +1, false, 300, 2700},
-                      ModeCase{"usb", {"USB"}, -1, false, 300, 2700},
-                      ModeCase{"cw_from_usb_keeps_minus", {"USB", "CW"}, -1, true, 500, 1000},
-                      ModeCase{"cw_from_lsb_keeps_plus", {"LSB", "CW"}, +1, true, 500, 1000},
-                      ModeCase{"lsb_after_cw", {"USB", "CW", "LSB"}, +1, false, 300, 2700}),
+    ::testing::Values(ModeCase{"start_is_lsb", {}, Mode::lsb, 300, 2700},
+                      ModeCase{"usb", {"USB"}, Mode::usb, 300, 2700},
+                      ModeCase{"cw_from_usb_keeps_minus", {"USB", "CW"}, Mode::cw_upper, 500, 1000},
+                      ModeCase{"cw_from_lsb_keeps_plus", {"LSB", "CW"}, Mode::cw_lower, 500, 1000},
+                      ModeCase{"lsb_after_cw", {"USB", "CW", "LSB"}, Mode::lsb, 300, 2700}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- tuning -----------------------------------------------------------------------
@@ -334,7 +331,7 @@ TEST_F(WindowTest, AfterAFailedStartUpOnlyTheUnguardedControlsAct) {
   form->SSBBAR_->SetPosition(3000);
   EXPECT_EQ(state().ssbo, 2700);
   form->CWBTN->click();
-  EXPECT_TRUE(state().cw_mode);
+  EXPECT_TRUE(is_cw(state().mode));
   form->tunebar_->SetPosition(10);
   EXPECT_EQ(state().tune_offset, 100);
 

@@ -1,0 +1,23 @@
+#include "ui/window_commands.h"
+
+#include <QPushButton>
+
+#include "ui/tform1.h"
+#include "ui/view_extras.h"
+
+namespace zerbin {
+
+WindowCommands::WindowCommands(TForm1& form)
+    : ControlCommands(form.receiver(), form), form_(form) {}
+
+void WindowCommands::press_usb() { form_.Button2->click(); }
+void WindowCommands::press_lsb() { form_.Button3->click(); }
+void WindowCommands::press_cw() { form_.CWBTN->click(); }
+
+bool WindowCommands::set_lo_khz(std::int32_t khz) {
+  if (!ControlCommands::set_lo_khz(khz)) return false;
+  form_.viewExtras().lo_changed();
+  return true;
+}
+
+}  // namespace zerbin
