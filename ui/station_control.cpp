@@ -19,6 +19,7 @@
 #include "ui/device_menu.h"
 #include "ui/spectrum_menu.h"
 #include "ui/tform1.h"
+#include "ui/tuning_input.h"
 #include "ui/user_settings.h"
 
 namespace zerbin {
@@ -35,6 +36,12 @@ constexpr const char* kLoOffsetKey = "radio/lo_offset";
 constexpr const char* kTuningFollowsKey = "radio/tuning_follows";
 constexpr const char* kRigctlOnKey = "rigctl/on";
 constexpr const char* kRigctlAddressKey = "rigctl/address";
+
+// Where the user last was in a band: "bands/20m/frequency", ".../mode".
+QString band_key(const AmateurBand& band, const char* what) {
+  return QStringLiteral("bands/") + QString::fromUtf8(band.name.data(), band.name.size()).remove(' ') +
+         "/" + what;
+}
 
 QString address_text(const ListenAddress& a) {
   return QString::fromStdString(a.address) + ":" + QString::number(a.port);
@@ -61,7 +68,14 @@ StationControl::StationControl(TForm1& form, ReceiverCommands& commands)
   build_menu();
 }
 
-StationControl::~StationControl() = default;
+StationControl::~StationControl() { forget_radio(); }
+
+void StationControl::forget_radio() {
+  server_->set_front_end(nullptr);
+  form_.tuningInput().set_front_end(nullptr);
+  coupling_.reset();
+  link_.reset();
+}
 
 std::string StationControl::start(const StationOptions& options) {
   const auto settings = open_user_settings();
@@ -105,14 +119,13 @@ std::string StationControl::set_rigctl_server(bool on, const ListenAddress& wher
 }
 
 void StationControl::connect_radio(const RadioSettings& settings, bool remember) {
-  server_->set_front_end(nullptr);
-  coupling_.reset();
-  link_.reset();
+  forget_radio();
   link_ = std::make_unique<RadioLink>(settings,
                                       [this](const RadioState& state) { radio_changed(state); });
   coupling_ = std::make_unique<RadioCoupling>(commands_, *link_);
   coupling_->set_options(coupling_options_);
   server_->set_front_end(coupling_.get());
+  form_.tuningInput().set_front_end(coupling_.get());
   if (remember) {
     const auto stored = open_user_settings();
     stored->setValue(kRadioOnKey, true);
@@ -124,9 +137,7 @@ void StationControl::connect_radio(const RadioSettings& settings, bool remember)
 }
 
 void StationControl::disconnect_radio(bool remember) {
-  server_->set_front_end(nullptr);
-  coupling_.reset();
-  link_.reset();
+  forget_radio();
   if (remember) open_user_settings()->setValue(kRadioOnKey, false);
   status_->hide();
   sync_actions();
@@ -146,6 +157,28 @@ void StationControl::set_coupling(const CouplingOptions& options, bool remember)
     settings->setValue(kTuningFollowsKey, options.tuning_follows);
   }
   sync_actions();
+}
+
+bool StationControl::go_to_band(const AmateurBand& band) {
+  const auto settings = open_user_settings();
+  const ReceiverStatus now = commands_.status();
+  const std::int64_t hz = settings->value(band_key(band, "frequency"), 
+                                          static_cast<qlonglong>(band.start_hz)).toLongLong();
+  const std::optional<Mode> mode = mode_from_name(
+      settings->value(band_key(band, "mode")).toString().toStdString());
+  if (!commands_.tune_frequency(hz) && !(coupling_ && coupling_->drive_to(hz))) {
+    show_device_problem(
+        &form_, "The " + std::string(band.name) + " band is outside the band the LO gives, and "
+                "no radio that follows is connected to move it.");
+    return false;
+  }
+  if (const AmateurBand* left = amateur_band_of(now.frequency_hz()); left != nullptr) {
+    settings->setValue(band_key(*left, "frequency"), static_cast<qlonglong>(now.frequency_hz()));
+    settings->setValue(band_key(*left, "mode"),
+                       QString::fromUtf8(mode_name(now.mode).data(), mode_name(now.mode).size()));
+  }
+  commands_.set_mode(mode.value_or(band.start_mode));
+  return true;
 }
 
 void StationControl::radio_changed(const RadioState& state) {
@@ -177,6 +210,11 @@ void StationControl::build_menu() {
   connect(connect_, &QAction::triggered, this, [this] { ask_radio_settings(); });
   disconnect_ = menu_->addAction(QStringLiteral("Disconnect the radio"));
   connect(disconnect_, &QAction::triggered, this, [this] { disconnect_radio(true); });
+  QMenu* bands = menu_->addMenu(QStringLiteral("Bands"));
+  for (const AmateurBand& band : kAmateurBands) {
+    QAction* action = bands->addAction(QString::fromUtf8(band.name.data(), band.name.size()));
+    connect(action, &QAction::triggered, this, [this, &band] { go_to_band(band); });
+  }
   menu_->addSeparator();
   lo_follows_ = menu_->addAction(QStringLiteral("LO follows the radio"));
   lo_follows_->setCheckable(true);

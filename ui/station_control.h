@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "receiver/amateur_bands.h"
 #include "receiver/listen_address.h"
 #include "receiver/radio_coupling.h"
 #include "receiver/radio_link.h"
@@ -52,6 +53,12 @@ class StationControl : public QObject {
   void connect_radio(const RadioSettings& settings, bool remember);
   void disconnect_radio(bool remember);
   void set_coupling(const CouplingOptions& options, bool remember);
+  // A band of the Bands menu: where the user was in the band being left
+  // is remembered (frequency and mode), and the chosen band comes back as
+  // it was left (a first visit at the band's usual place). Inside the
+  // receiver's band it tunes there; else the radio moves. False (and
+  // nothing changes) where neither can be.
+  bool go_to_band(const AmateurBand& band);
 
   RigctlServer& server() { return *server_; }
   RadioLink* radio() { return link_.get(); }
@@ -62,6 +69,7 @@ class StationControl : public QObject {
 
  private:
   void build_menu();
+  void forget_radio();
   void radio_changed(const RadioState& state);
   void ask_radio_settings();
   void ask_lo_offset();

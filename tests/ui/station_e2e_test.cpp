@@ -14,6 +14,7 @@
 #include "tests/station/hamlib_programs.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/station_control.h"
+#include "ui/tuning_input.h"
 #include "platform/toolkit/track_bar.h"
 
 namespace zerbin {
@@ -216,6 +217,53 @@ TEST_F(StationTest, MenuChoicesAreRememberedForTheNextStart) {
   EXPECT_TRUE(spin_until([&] { return state().lo_qrg == 145002; }));
   // zerbin.ini keeps its LO.
   EXPECT_NE(read_file("zerbin.ini").find("LO_QRG=7074\r\n"), std::string::npos);
+}
+
+// A frequency typed outside the band moves the radio; the receiver tunes
+// there once the LO has followed. Without a radio it is refused as before.
+TEST_F(StationTest, TypedFrequencyOutsideTheBandMovesTheRadio) {
+  EXPECT_FALSE(form->tuningInput().enter_frequency("14074"));
+  DummyRig rig;
+  ASSERT_TRUE(rig.start());
+  connect_radio(rig);
+  ASSERT_TRUE(spin_until([&] { return state().lo_qrg == 145000; }));
+  EXPECT_TRUE(form->tuningInput().enter_frequency("14074"));
+  ASSERT_TRUE(spin_until([&] {
+    return std::int64_t{state().lo_qrg} * 1000 + state().tune_offset == 14074000;
+  }));
+  EXPECT_EQ(test::rigctl(rig.port(), {"f"}).out.trimmed().toLongLong(),
+            std::int64_t{state().lo_qrg} * 1000);
+  EXPECT_EQ(qrg(), shown_for(state().tune_offset));
+}
+
+// Bands: a first visit at the band's usual place and mode, a return where
+// the user left it.
+TEST_F(StationTest, BandsMoveTheRadioAndRememberWhereYouWere) {
+  const auto band = [](std::string_view name) {
+    for (const AmateurBand& b : kAmateurBands) {
+      if (b.name == name) return &b;
+    }
+    return static_cast<const AmateurBand*>(nullptr);
+  };
+  const auto frequency = [&] { return std::int64_t{state().lo_qrg} * 1000 + state().tune_offset; };
+  EXPECT_FALSE(station->go_to_band(*band("20 m")));  // no radio: the band stays
+  EXPECT_EQ(frequency(), 7074000);
+
+  DummyRig rig;
+  ASSERT_TRUE(rig.start());
+  connect_radio(rig);
+  ASSERT_TRUE(spin_until([&] { return state().lo_qrg == 145000; }));
+  ASSERT_TRUE(station->go_to_band(*band("20 m")));
+  ASSERT_TRUE(spin_until([&] { return frequency() == 14200000; }));
+  EXPECT_EQ(state().mode, Mode::usb);
+  ASSERT_TRUE(form->commands().tune_frequency(14190000));
+  ASSERT_TRUE(form->commands().set_mode(Mode::cw_upper));
+  ASSERT_TRUE(station->go_to_band(*band("40 m")));
+  ASSERT_TRUE(spin_until([&] { return frequency() == 7100000; }));
+  EXPECT_EQ(state().mode, Mode::lsb);
+  ASSERT_TRUE(station->go_to_band(*band("20 m")));
+  ASSERT_TRUE(spin_until([&] { return frequency() == 14190000; }));
+  EXPECT_EQ(state().mode, Mode::cw_upper);
 }
 
 TEST_F(StationTest, NothingRunsUntilSwitchedOn) {
