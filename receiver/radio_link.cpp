@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <chrono>
+#include <clocale>
 #include <string_view>
 
 #include "receiver/rigctl_protocol.h"
@@ -102,6 +103,12 @@ std::string radio_model_name(int model) {
 RadioLink::RadioLink(const RadioSettings& settings, Listener listener, QObject* parent)
     : QObject(parent), settings_(settings), listener_(std::move(listener)) {
   quiet_hamlib();
+  // Hamlib 4.5 switches LC_NUMERIC to "C" around its work and back to the
+  // name setlocale gave it, which the switch itself has freed unless that
+  // name was "C" already (a use after free, caught by AddressSanitizer).
+  // So the C library's numbers stay in "C" once a radio is linked: the
+  // numbers zerbin shows take their separator from Qt's system locale.
+  std::setlocale(LC_NUMERIC, "C");
   state_.problem = "connecting";
   worker_ = std::thread([this] { run(); });
 }
@@ -125,9 +132,9 @@ bool RadioLink::set_radio_frequency(std::int64_t hz) {
   return true;
 }
 
-void RadioLink::pause(int ms) {
+void RadioLink::pause(std::chrono::steady_clock::time_point until) {
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_ || wanted_hz_; });
+  wake_.wait_until(lock, until, [this] { return stop_ || wanted_hz_; });
 }
 
 void RadioLink::post(const RadioState& state) {
@@ -153,11 +160,14 @@ void RadioLink::run() {
     RadioState state;
     if (!radio.open(settings_, state.problem)) {
       if (state != last) post(last = state);
-      pause(kRetryMs);
+      pause(std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryMs));
       continue;
     }
     state.connected = true;
     while (!stopping()) {
+      // Readings start every kPollMs, however long the radio takes to
+      // answer (up to kPollMs).
+      const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPollMs);
       std::optional<std::int64_t> wanted;
       {
         std::lock_guard lock(mutex_);
@@ -173,10 +183,12 @@ void RadioLink::run() {
         break;
       }
       if (state != last) post(last = state);
-      pause(kPollMs);
+      pause(next);
     }
     if (!state.connected && state != last) post(last = state);
-    if (!state.connected) pause(kRetryMs);
+    if (!state.connected) {
+      pause(std::chrono::steady_clock::now() + std::chrono::milliseconds(kRetryMs));
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 // Hamlib's waits happen on the worker only, never on the window's thread.
 
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,8 +55,8 @@ class RadioLink : public QObject, public RadioTuner {
 
  private:
   void run();
-  // Waits up to `ms` or until stopped or asked to set a frequency.
-  void pause(int ms);
+  // Waits until then, or until stopped or asked to set a frequency.
+  void pause(std::chrono::steady_clock::time_point until);
   void post(const RadioState& state);
 
   const RadioSettings settings_;
