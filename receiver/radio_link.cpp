@@ -109,7 +109,7 @@ RadioLink::RadioLink(const RadioSettings& settings, Listener listener, QObject* 
   // So the C library's numbers stay in "C" once a radio is linked: the
   // numbers zerbin shows take their separator from Qt's system locale.
   std::setlocale(LC_NUMERIC, "C");
-  state_.problem = "connecting";
+  state_.problem = kRadioConnecting;
   worker_ = std::thread([this] { run(); });
 }
 
@@ -150,7 +150,7 @@ void RadioLink::post(const RadioState& state) {
 
 void RadioLink::run() {
   RadioState last;
-  last.problem = "connecting";
+  last.problem = kRadioConnecting;
   auto stopping = [this] {
     std::lock_guard lock(mutex_);
     return stop_;

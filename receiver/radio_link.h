@@ -29,6 +29,9 @@ struct RadioSettings {
   int speed = 0;     // serial speed, baud; 0: the model's own
 };
 
+// The problem a link states until its first attempt has ended.
+inline constexpr const char* kRadioConnecting = "connecting";
+
 struct RadioState {
   bool connected = false;
   std::int64_t hz = 0;

@@ -96,7 +96,10 @@ std::string StationControl::start(const StationOptions& options) {
                           settings->value(kRadioPortKey).toString().toStdString(),
                           settings->value(kRadioSpeedKey, 0).toInt()};
   }
-  if (radio) connect_radio(*radio, false);
+  if (radio) {
+    const std::string problem = connect_radio(*radio, false);
+    if (!problem.empty()) problems += (problems.empty() ? "" : "\n") + problem;
+  }
   return problems;
 }
 
@@ -118,7 +121,25 @@ std::string StationControl::set_rigctl_server(bool on, const ListenAddress& wher
   return problem;
 }
 
-void StationControl::connect_radio(const RadioSettings& settings, bool remember) {
+bool StationControl::is_own_server(const RadioSettings& settings) const {
+  if (settings.model != 2 || !server_->is_listening()) return false;
+  // Hamlib's own default for model 2.
+  const std::string where = settings.port.empty() ? "localhost:4532" : settings.port;
+  const std::size_t colon = where.rfind(':');
+  if (colon == std::string::npos || where.substr(colon + 1) != std::to_string(server_->port())) {
+    return false;
+  }
+  const std::string host = where.substr(0, colon);
+  return host == "localhost" || host == "127.0.0.1" || host == "[::1]" || host == "::1" ||
+         host == server_address_.address;
+}
+
+std::string StationControl::connect_radio(const RadioSettings& settings, bool remember) {
+  // Following itself, the receiver would chase its own frequency.
+  if (is_own_server(settings)) {
+    return "the radio at " + (settings.port.empty() ? "localhost:4532" : settings.port) +
+           " is zerbin's own rigctl server";
+  }
   forget_radio();
   link_ = std::make_unique<RadioLink>(settings,
                                       [this](const RadioState& state) { radio_changed(state); });
@@ -134,6 +155,7 @@ void StationControl::connect_radio(const RadioSettings& settings, bool remember)
     stored->setValue(kRadioSpeedKey, settings.speed);
   }
   radio_changed(link_->state());
+  return {};
 }
 
 void StationControl::disconnect_radio(bool remember) {
@@ -190,6 +212,8 @@ void StationControl::radio_changed(const RadioState& state) {
                    " kHz";
     if (state.mode) text += " " + QString::fromStdString(std::string(hamlib_mode_name(*state.mode)));
     show_status(text);
+  } else if (state.problem == kRadioConnecting) {
+    show_status(QStringLiteral("Radio: connecting"));
   } else {
     show_status(QStringLiteral("Radio lost: ") + QString::fromStdString(state.problem) +
                 " (trying again)");
@@ -296,8 +320,9 @@ void StationControl::ask_radio_settings() {
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted) return;
-  connect_radio({model->value(), port->text().trimmed().toStdString(), speed->currentData().toInt()},
-                true);
+  const std::string problem = connect_radio(
+      {model->value(), port->text().trimmed().toStdString(), speed->currentData().toInt()}, true);
+  if (!problem.empty()) show_device_problem(&form_, problem);
 }
 
 }  // namespace zerbin

@@ -50,7 +50,8 @@ class StationControl : public QObject {
 
   // The menu's switches. `remember`: keep the choice for the next start.
   std::string set_rigctl_server(bool on, const ListenAddress& where, bool remember);
-  void connect_radio(const RadioSettings& settings, bool remember);
+  // Empty, or why not (nothing changes then).
+  std::string connect_radio(const RadioSettings& settings, bool remember);
   void disconnect_radio(bool remember);
   void set_coupling(const CouplingOptions& options, bool remember);
   // A band of the Bands menu: where the user was in the band being left
@@ -70,6 +71,7 @@ class StationControl : public QObject {
  private:
   void build_menu();
   void forget_radio();
+  bool is_own_server(const RadioSettings& settings) const;
   void radio_changed(const RadioState& state);
   void ask_radio_settings();
   void ask_lo_offset();

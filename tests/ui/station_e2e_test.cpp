@@ -43,7 +43,7 @@ class StationTest : public test::WindowTest {
     return test::rigctl(station->server().port(), commands);
   }
   void connect_radio(DummyRig& rig) {
-    station->connect_radio({2, rig.address().toStdString(), 0}, false);
+    ASSERT_EQ(station->connect_radio({2, rig.address().toStdString(), 0}, false), "");
     ASSERT_TRUE(spin_until([&] { return station->radio()->state().connected; }));
   }
   std::string qrg() const { return form->QRG->text().toStdString(); }
@@ -264,6 +264,16 @@ TEST_F(StationTest, BandsMoveTheRadioAndRememberWhereYouWere) {
   ASSERT_TRUE(station->go_to_band(*band("20 m")));
   ASSERT_TRUE(spin_until([&] { return frequency() == 14190000; }));
   EXPECT_EQ(state().mode, Mode::cw_upper);
+}
+
+// zerbin's own server as its radio would make it chase itself: refused.
+TEST_F(StationTest, OwnServerIsNoRadio) {
+  serve();
+  const std::string port = std::to_string(station->server().port());
+  for (const std::string& where : {"127.0.0.1:" + port, "localhost:" + port}) {
+    EXPECT_NE(station->connect_radio({2, where, 0}, false), "") << where;
+    EXPECT_EQ(station->radio(), nullptr) << where;
+  }
 }
 
 TEST_F(StationTest, NothingRunsUntilSwitchedOn) {
