@@ -17,6 +17,7 @@
 #include "dsp/spectrum.h"
 #include "platform/numtext/numtext.h"
 #include "platform/toolkit/image_control.h"
+#include "receiver/front_end.h"
 #include "ui/tform1.h"
 #include "ui/tuning_map.h"
 
@@ -232,6 +233,11 @@ bool TuningInput::enter_frequency(const QString& text) {
   const double steps = (*khz - now.lo_khz) * 1000.0 / kTunebarHzPerStep;
   constexpr double kSlack = 1e-6;
   if (steps < min - kSlack || steps > max + kSlack) {
+    // A radio that moves the band takes the frequency there.
+    if (front_end_ != nullptr && front_end_->drive_to(std::llround(*khz * 1000.0))) {
+      cancel_editor();
+      return true;
+    }
     const auto edge = [&](int position) {
       return QString::fromStdString(frequency_text(
           now.lo_khz + position * kTunebarHzPerStep / 1000.0, separator));

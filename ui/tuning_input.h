@@ -27,6 +27,7 @@ class QWheelEvent;
 
 namespace zerbin {
 
+class FrontEnd;
 class TForm1;
 
 class TuningInput : public QObject {
@@ -54,6 +55,9 @@ class TuningInput : public QObject {
   // Tunes to the editor's text, or says in one line why not. True when it
   // tuned (the editor closes).
   bool enter_frequency(const QString& text);
+  // A radio that moves the band: a typed frequency outside the band goes
+  // to it (null: none, the frequency is refused).
+  void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
   void cancel_editor();
   QLineEdit* editor() const { return editor_; }
   QLabel* editor_message() const { return message_; }
@@ -67,6 +71,7 @@ class TuningInput : public QObject {
   void say(const QString& text);
 
   TForm1& form_;
+  FrontEnd* front_end_ = nullptr;
   int wheel_rest_ = 0;  // gathered delta short of a whole notch
   QLineEdit* editor_ = nullptr;
   QLabel* message_ = nullptr;

@@ -27,6 +27,8 @@
 #include "ui/device_menu.h"
 #include "ui/player_control.h"
 #include "ui/recording_control.h"
+#include "ui/station_control.h"
+#include "ui/station_options.h"
 #include "ui/tform1.h"
 
 namespace {
@@ -37,6 +39,7 @@ struct Options {
   std::string record_iq_file;
   std::string input_device;
   std::string output_device;
+  zerbin::StationOptions station;
 };
 
 // zerbin's own options, and Qt's window options (-platform offscreen ...)
@@ -65,6 +68,7 @@ void declare_options(zerbin::cli::CommandLine& line) {
                "the one chosen in the window's Devices menu, else default"});
   line.option({"", "output", "DEVICE", "play on this ALSA device",
                "the one chosen in the window's Devices menu, else default"});
+  zerbin::declare_station_options(line);
   line.accept_qt_gui_options();
 }
 
@@ -83,7 +87,7 @@ int read_options(const zerbin::cli::CommandLine& line, Options& options) {
     return line.usage_error(
         "--iq-file cannot read standard input: the recording is played in a loop");
   }
-  return zerbin::cli::CommandLine::kRun;
+  return zerbin::read_station_options(line, options.station);
 }
 
 // The files the recordings would write, each with the option that names it.
@@ -225,6 +229,13 @@ int main(int argc, char** argv) {
     if (!problem.empty()) {
       QMessageBox::critical(&Form1, zerbin::kProgramName, QString::fromStdString(problem));
     }
+  }
+
+  // The radio and the rigctl server: a problem is named, the receiver runs on.
+  zerbin::StationControl station(Form1, Form1.commands());
+  if (const std::string problem = station.start(options.station); !problem.empty()) {
+    std::fprintf(stderr, "zerbin: %s\n", problem.c_str());
+    device_problems += (device_problems.empty() ? "" : "\n") + problem;
   }
 
   Form1.show();
