@@ -10,6 +10,7 @@
 
 #include "dsp/agc.h"
 #include "dsp/auto_notch.h"
+#include "dsp/lms_noise_reduction.h"
 #include "dsp/noise_reduction.h"
 #include "dsp/signal_meter.h"
 #include "dsp/volume.h"
@@ -69,6 +70,12 @@ void BM_noise_reduction(benchmark::State& state) {
   run_blocks(state, [&](std::int16_t* s, int n) { nr.process(s, n); });
 }
 BENCHMARK(BM_noise_reduction);
+
+void BM_lms_noise_reduction(benchmark::State& state) {
+  LmsNoiseReduction nr;
+  run_blocks(state, [&](std::int16_t* s, int n) { nr.process(s, n); });
+}
+BENCHMARK(BM_lms_noise_reduction);
 
 void BM_auto_notch(benchmark::State& state) {
   AutoNotch notch;

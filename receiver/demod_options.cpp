@@ -76,8 +76,8 @@ DemodCommandLine::DemodCommandLine()
                 "off"});
   line_.option({"", "volume", "DB", "volume from -40 to 20 dB; 0 leaves the samples as they are",
                 "0"});
-  line_.option({"", "nr", "", "noise reduction (an adaptive LMS predictor)", ""});
-  line_.option({"", "notch", "", "auto-notch: takes steady carriers out of SSB (not in CW)", ""});
+  line_.option({"", "nr", "", "noise reduction (a Wiener-type weight on the short-time spectrum, with a noise estimate that follows the noise; adds 64 ms of delay)", ""});
+  line_.option({"", "notch", "", "auto-notch: takes steady carriers out of SSB, several at once (not in CW; adds 64 ms of delay)", ""});
   line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
   line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
                 "to its end"});
