@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/signal_meter.h"
 #include "receiver/playback_fifo.h"
 #include "receiver/playback_latency.h"
 #include "receiver_rig.h"
@@ -414,6 +415,53 @@ TEST_F(BlankerTest, AStrongSignalComingUpIsNotCut) {
   audio(frame_bytes(frames), true, &blanked);
   EXPECT_EQ(blanked, 0);
 }
+
+// ---- S-meter -------------------------------------------------------------------
+
+struct MeterInput {
+  double input_dbfs;    // the tone's level at the sound card (I and Q peaks)
+  double offset_dbm;    // the user's calibration: dBm at the antenna for 0 dBFS
+  const char* s_units;  // S9 = -73 dBm, 6 dB an S-unit
+};
+
+class SMeterTable : public ListeningReceiverTest, public ::testing::WithParamInterface<MeterInput> {};
+
+// A tone of known level at the input, in the passband, reads its level in
+// dBm at the antenna (input dBFS + calibration) within 0.3 dB, and the
+// S-units that level is.
+TEST_P(SMeterTable, ReadsTheInputLevelPlusTheCalibration) {
+  const MeterInput c = GetParam();
+  start(a);
+  ListeningSettings s;
+  s.meter = true;
+  a.rx.listening.configure(s);
+  const double amplitude = 32768.0 * std::pow(10.0, c.input_dbfs / 20.0);
+  std::vector<Frame> frames;
+  for (int n = 0; n < 3 * 4000; ++n) {
+    const double angle = -6.283185307179586 * 1234.0 * n / 32000.0;  // heard in LSB
+    frames.push_back({static_cast<std::int16_t>(std::lround(amplitude * std::cos(angle))),
+                      static_cast<std::int16_t>(std::lround(amplitude * std::sin(angle)))});
+  }
+  std::vector<std::uint8_t> bytes = frame_bytes(frames);
+  for (std::size_t at = 0; at < bytes.size(); at += 16000) {
+    std::vector<std::uint8_t> buffer(bytes.begin() + at, bytes.begin() + at + 16000);
+    feed(a.rx, buffer);
+  }
+  const double dbm = meter_dbm(a.rx.listening.meter().level_dbfs(), c.offset_dbm);
+  std::printf("measured: S-meter %.0f dBFS in, calibration %.0f dBm: %.2f dBm, %s\n", c.input_dbfs,
+              c.offset_dbm, dbm, s_units_text(dbm).c_str());
+  EXPECT_NEAR(dbm, c.input_dbfs + c.offset_dbm, 0.3);
+  EXPECT_EQ(s_units_text(dbm), c.s_units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SMeterTable,
+                         ::testing::Values(MeterInput{-40, -33, "S9"},       // -73 dBm
+                                           MeterInput{-20, -33, "S9+20"},    // -53 dBm
+                                           MeterInput{-6, -33, "S9+34"},     // -39 dBm
+                                           MeterInput{-52, -33, "S7"},       // -85 dBm
+                                           MeterInput{-70, -33, "S4"},       // -103 dBm
+                                           MeterInput{-30, -43, "S9"},       // -73 dBm
+                                           MeterInput{-60, -20, "S8"}));     // -80 dBm: 7.83
 
 }  // namespace
 }  // namespace zerbin::test
