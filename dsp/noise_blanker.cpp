@@ -8,7 +8,11 @@
 namespace zerbin {
 
 namespace {
-constexpr double kAverageSeconds = 0.02;  // time constant of the average power
+// The average power rises slowly and falls fast, so clicks the blanker has
+// not yet caught (at the start, or a burst of them) cannot lift it above
+// themselves; on steady noise it settles a little below the mean power.
+constexpr double kRiseSeconds = 0.1;
+constexpr double kFallSeconds = 0.04;
 
 }  // namespace
 
@@ -21,10 +25,11 @@ void NoiseBlanker::configure(double sample_rate, double level_db) {
   rate_ = rate;
   level_db_ = level;
   threshold_ = std::pow(10.0, level / 10.0);
-  follow_ = 1.0 / (rate * kAverageSeconds);
+  rise_ = 1.0 / (rate * kRiseSeconds);
+  fall_ = 1.0 / (rate * kFallSeconds);
   longest_ = static_cast<std::int32_t>(std::lround(rate * kLongestImpulseSeconds));
   guard_ = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(rate * kGuardSeconds)));
-  delay_ = longest_ + 2 * guard_;
+  delay_ = longest_ + 2 * guard_ + 1;
   reset();
 }
 
@@ -33,24 +38,25 @@ void NoiseBlanker::reset() {
   blank_.fill(0);
   newest_ = 0;
   average_ = 0.0;
-  seen_ = 0;
+  started_ = false;
   stretch_ = 0;
-  hang_ = 0;
+  quiet_ = 0;
+  stretch_power_ = 0.0;
   blanked_ = 0;
 }
 
 void NoiseBlanker::end_stretch() {
-  // The stretch and the guard before it are still in the ring (the delay
-  // is longer than both); the guard after it is marked as it comes in.
-  for (std::int32_t back = 1; back <= stretch_ + guard_; ++back) {
+  // The quiet frames after it (the guard after), the stretch and the guard
+  // before it are all still in the ring: the delay is longer than the three.
+  for (std::int32_t back = 0; back < quiet_ + stretch_ + guard_; ++back) {
     blank_[(newest_ - back + kRing) % kRing] = 1;
   }
-  hang_ = guard_;
   stretch_ = 0;
+  quiet_ = 0;
+  stretch_power_ = 0.0;
 }
 
 void NoiseBlanker::process(IqBlock block) {
-  const std::int32_t warm_up = static_cast<std::int32_t>(rate_ * kAverageSeconds);
   for (std::int32_t f = 0; f < block.frames; ++f) {
     std::uint8_t* frame = block.bytes + static_cast<std::ptrdiff_t>(f) * 4;
     const std::int16_t i = read_le16(frame);
@@ -62,24 +68,33 @@ void NoiseBlanker::process(IqBlock block) {
     frames_[2 * newest_ + 1] = q;
     blank_[newest_] = 0;
 
-    const bool above = seen_ >= warm_up && power > threshold_ * average_;
-    if (above) {
-      if (++stretch_ > longest_) {
+    if (!started_) {
+      average_ = power;
+      started_ = true;
+    }
+    const bool above = power > threshold_ * average_;
+    if (stretch_ > 0) {
+      // A stretch goes on through dips shorter than the guard (a click
+      // rings; a signal's power swings with its waveform).
+      stretch_power_ += power;
+      if (above) {
+        stretch_ += quiet_ + 1;
+        quiet_ = 0;
+      } else if (++quiet_ > guard_) {
+        end_stretch();
+      }
+      if (stretch_ > longest_) {
         // Too long for an impulse: a stronger signal. Its level is the new average.
+        average_ = stretch_power_ / (stretch_ + quiet_);
         stretch_ = 0;
-        average_ = power;
+        quiet_ = 0;
+        stretch_power_ = 0.0;
       }
+    } else if (above) {
+      stretch_ = 1;
+      stretch_power_ = power;
     } else {
-      if (stretch_ > 0) end_stretch();
-      if (hang_ > 0) {
-        blank_[newest_] = 1;
-        --hang_;
-      } else {
-        seen_ = std::min(seen_ + 1, warm_up);
-        // A plain mean until the average has seen a time constant's worth.
-        const double share = seen_ < warm_up ? 1.0 / seen_ : follow_;
-        average_ += share * (power - average_);
-      }
+      average_ += (power > average_ ? rise_ : fall_) * (power - average_);
     }
 
     const std::int32_t out = (newest_ - delay_ + kRing) % kRing;

@@ -4,8 +4,9 @@
 // filter, where an impulse (a power-line or ignition click: 50 us to 2 ms)
 // is still as short as it arrived; the channel filters would stretch it to
 // their own length and bury the signal under it. A frame whose power rises
-// kBlankerLevelDb (the user's level) above the average power of the frames
-// not blanked starts a stretch; a stretch that ends within
+// the user's level (in dB) above the average power of the frames not
+// blanked starts a stretch, which goes on through dips shorter than the
+// guard; a stretch that ends within
 // kLongestImpulseSeconds is set to 0, with kGuardSeconds either side for
 // its rise and fall. A stretch that lasts longer is a signal getting
 // stronger, not an impulse: it is let through and the average takes its
@@ -25,7 +26,7 @@ struct IqBlock {
   std::int32_t frames;
 };
 
-inline constexpr double kBlankerDefaultDb = 12.0;
+inline constexpr double kBlankerDefaultDb = 20.0;
 inline constexpr double kBlankerMinDb = 6.0;
 inline constexpr double kBlankerMaxDb = 40.0;
 inline constexpr double kLongestImpulseSeconds = 0.0025;
@@ -55,16 +56,17 @@ class NoiseBlanker {
   double rate_ = 0.0;
   double level_db_ = 0.0;
   double threshold_ = 0.0;  // power ratio
-  double follow_ = 0.0;     // share of a new frame in the average
+  double rise_ = 0.0, fall_ = 0.0;  // share of a new frame in the average
   std::int32_t longest_ = 0, guard_ = 0, delay_ = 0;
 
   std::array<std::int16_t, 2 * kRing> frames_{};  // I, Q
   std::array<std::uint8_t, kRing> blank_{};
   std::int32_t newest_ = 0;     // ring index of the latest frame
   double average_ = 0.0;        // power of the frames not blanked
-  std::int32_t seen_ = 0;       // frames averaged so far (up to the warm-up)
-  std::int32_t stretch_ = 0;    // frames above the threshold so far (0: none)
-  std::int32_t hang_ = 0;       // frames still to blank after a stretch
+  bool started_ = false;
+  std::int32_t stretch_ = 0;    // frames of the stretch so far (0: none)
+  std::int32_t quiet_ = 0;      // frames below the threshold since it was last above
+  double stretch_power_ = 0.0;  // sum over the stretch and its quiet frames
   std::int64_t blanked_ = 0;
 };
 

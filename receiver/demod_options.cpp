@@ -82,7 +82,7 @@ DemodCommandLine::DemodCommandLine()
                 "noise blanker on the I/Q input: blanks impulses (up to 2.5 ms) whose power "
                 "rises LEVEL dB above the average, 6 to 40 (lower blanks more); LEVEL may be "
                 "left out (adds under 4 ms of delay)",
-                "off; 12 when --nb is given alone"});
+                "off; 20 when --nb is given alone"});
   line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
   line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
                 "to its end"});

@@ -36,9 +36,9 @@ struct BlankerLevel {
   const char* text;
   double db;
 };
-constexpr BlankerLevel kBlankerLevels[] = {{"Blanker level 8 dB (blanks more)", 8.0},
-                                           {"Blanker level 12 dB", kBlankerDefaultDb},
-                                           {"Blanker level 20 dB (blanks less)", 20.0}};
+constexpr BlankerLevel kBlankerLevels[] = {{"Blanker level 12 dB (blanks more)", 12.0},
+                                           {"Blanker level 20 dB", kBlankerDefaultDb},
+                                           {"Blanker level 30 dB (blanks less)", 30.0}};
 const char* const kMeter = "Signal meter";
 const char* const kPanel = "Audio panel (volume, latency)";
 const char* const kLowLatency = "Low-latency playback";

@@ -539,12 +539,12 @@ TEST_F(DemodCliTest, ZeroDecibelsVolumeAndNoOptionsGiveTheSameSamples) {
 TEST_F(DemodCliTest, NoiseBlankerLevelMayBeLeftOut) {
   iqgen({"--rate", "32000", "--seconds", "1", "--tone", "-1700:0.3", "--noise", "0.01", "in.wav"});
   ASSERT_EQ(demod({"--nb", "in.wav", "alone.wav"}).exit_code, 0);
-  ASSERT_EQ(demod({"--nb", "12", "in.wav", "twelve.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--nb", "20", "in.wav", "twenty.wav"}).exit_code, 0);
   ASSERT_EQ(demod({"in.wav", "out.wav", "--nb"}).exit_code, 0);
   ASSERT_EQ(demod({"--nb=6", "in.wav", "six.wav"}).exit_code, 0);
   ASSERT_EQ(demod({"in.wav", "plain.wav"}).exit_code, 0);
   const Wav alone = read_wav("alone.wav");
-  EXPECT_EQ(alone.samples, read_wav("twelve.wav").samples);
+  EXPECT_EQ(alone.samples, read_wav("twenty.wav").samples);
   EXPECT_EQ(alone.samples, read_wav("out.wav").samples);
   EXPECT_EQ(alone.info.frames, read_wav("plain.wav").info.frames);
   // Without impulses nothing is blanked: only a few ms later, same level.

@@ -283,6 +283,7 @@ struct Impulses {
   // tone (as much power as the gaps' share of the time): impulses 20 or
   // 30 dB above it leave only a little more than that to take away.
   double min_cut_db = 20.0;
+  double level_db = kBlankerDefaultDb;  // the blanker's level
 };
 
 constexpr double kRate = 32000;
@@ -321,11 +322,12 @@ class BlankerTest : public ListeningReceiverTest, public ::testing::WithParamInt
  protected:
   // The receiver's audio for the recording, in 125 ms buffers.
   std::vector<double> audio(const std::vector<std::uint8_t>& bytes, bool blanker,
-                            std::int64_t* blanked = nullptr) {
+                            std::int64_t* blanked = nullptr, double level_db = kBlankerDefaultDb) {
     Rig rig;
     start(rig);
     ListeningSettings s;
     s.noise_blanker = blanker;
+    s.blanker_db = level_db;
     rig.rx.listening.configure(s);
     std::vector<double> out;
     for (std::size_t at = 0; at < bytes.size(); at += 16000) {
@@ -364,7 +366,8 @@ TEST_P(BlankerTest, ImpulsesDown20dBToneWithin1dB) {
   const auto clean = recording(c, false), noisy = recording(c, true);
   const std::vector<double> clean_off = audio(clean, false), noisy_off = audio(noisy, false);
   std::int64_t blanked = 0;
-  const std::vector<double> clean_on = audio(clean, true), noisy_on = audio(noisy, true, &blanked);
+  const std::vector<double> clean_on = audio(clean, true, nullptr, c.level_db);
+  const std::vector<double> noisy_on = audio(noisy, true, &blanked, c.level_db);
   const double cut = 10 * std::log10(difference_energy(noisy_off, clean_off) /
                                      difference_energy(noisy_on, clean_on));
   const double tone = 10 * std::log10(tone_power(noisy_on) / tone_power(clean_off));
@@ -379,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BlankerTest,
                                            Impulses{"100_per_s_500us_40dB", 100, 500, 40},
                                            Impulses{"10_per_s_2ms_60dB", 10, 2000, 60},
                                            Impulses{"200_per_s_50us_60dB", 200, 50, 60},
-                                           Impulses{"50_per_s_500us_30dB", 50, 500, 30, 15},
-                                           Impulses{"200_per_s_100us_20dB", 200, 100, 20, 6}),
+                                           Impulses{"50_per_s_500us_30dB_level12", 50, 500, 30, 15, 12},
+                                           Impulses{"200_per_s_100us_20dB_level12", 200, 100, 20, 6, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without impulses the blanker blanks nothing and the audio keeps its

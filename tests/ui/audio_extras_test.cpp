@@ -78,10 +78,10 @@ TEST_F(AudioExtrasTest, MenuSwitchesReachTheReceiverAndAreRemembered) {
   trigger("Noise reduction");
   trigger("Auto-notch (SSB)");
   trigger("Noise blanker");
-  trigger("Blanker level 20 dB (blanks less)");
+  trigger("Blanker level 30 dB (blanks less)");
   const ListeningSettings s = form->receiver().listening.settings();
   EXPECT_TRUE(s.noise_blanker);
-  EXPECT_EQ(s.blanker_db, 20.0);
+  EXPECT_EQ(s.blanker_db, 30.0);
   EXPECT_TRUE(s.agc);
   EXPECT_EQ(s.agc_speed, AgcSpeed::kFast);
   EXPECT_TRUE(s.noise_reduction);
@@ -97,8 +97,8 @@ TEST_F(AudioExtrasTest, MenuSwitchesReachTheReceiverAndAreRemembered) {
   EXPECT_TRUE(extras().action("AGC fast (CW)")->isChecked());
   EXPECT_TRUE(extras().action("Noise reduction")->isChecked());
   EXPECT_TRUE(again.noise_blanker);
-  EXPECT_EQ(again.blanker_db, 20.0);
-  EXPECT_TRUE(extras().action("Blanker level 20 dB (blanks less)")->isChecked());
+  EXPECT_EQ(again.blanker_db, 30.0);
+  EXPECT_TRUE(extras().action("Blanker level 30 dB (blanks less)")->isChecked());
 
   trigger("AGC off");
   trigger("Noise reduction");
