@@ -29,6 +29,7 @@ void NoiseReduction::reset() {
   frame_in_sub_ = 0;
   sub_ = 0;
   started_ = false;
+  filling_frames_ = kStftPoints / kStftHop - 1;
 }
 
 void NoiseReduction::process(std::int16_t* samples, std::int32_t count) {
@@ -60,6 +61,12 @@ void NoiseReduction::estimate_noise() {
 }
 
 void NoiseReduction::weigh(const StftBinArray& power, StftBinArray& gain) {
+  // The first frames still hold the silence from before the start: their
+  // minimum would hold the noise estimate at nothing for a whole second.
+  if (filling_frames_ > 0) {
+    --filling_frames_;
+    return;
+  }
   if (!started_) {
     smoothed_ = power;
     started_ = true;

@@ -50,6 +50,7 @@ class NoiseReduction {
   int frame_in_sub_ = 0;
   int sub_ = 0;
   bool started_ = false;
+  int filling_frames_ = 0;  // frames still partly before the start
 };
 
 }  // namespace zerbin
