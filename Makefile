@@ -3,6 +3,7 @@
 #   make test   install what is missing, build, run every test
 #   make bench  benchmarks (not part of the tests)
 #   make demo   the receiver on a synthetic I/Q recording
+#   make listen-samples  before/after WAV pairs of the audio processes (run/listen/)
 #   make deb    the Debian package, checked with lintian (in build-deb/)
 #   make sanitize  every test on an AddressSanitizer + UBSan build
 #   make fuzz   each libFuzzer target for FUZZ_SECONDS (clang)
@@ -11,7 +12,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 
-.PHONY: run test bench demo deb deps configure display sanitize sanitize-build fuzz fuzz-build
+.PHONY: run test bench demo listen-samples deb deps configure display sanitize sanitize-build fuzz fuzz-build
 
 deps:
 	@scripts/install-deps
@@ -53,6 +54,10 @@ bench: configure
 demo: display configure
 	$(call build_targets,zerbin zerbin-iqgen)
 	@scripts/run-demo $(BUILD_DIR)
+
+listen-samples: configure
+	$(call build_targets,zerbin-demod)
+	@scripts/listen-samples $(BUILD_DIR)
 
 deb: deps
 	@scripts/make-deb

@@ -4,13 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
 
 #include "dsp/agc.h"
 #include "dsp/auto_notch.h"
+#include "dsp/lms_noise_reduction.h"
+#include "dsp/noise_blanker.h"
 #include "dsp/noise_reduction.h"
+#include <vector>
 #include "dsp/signal_meter.h"
 #include "dsp/volume.h"
 
@@ -70,11 +74,47 @@ void BM_noise_reduction(benchmark::State& state) {
 }
 BENCHMARK(BM_noise_reduction);
 
+void BM_lms_noise_reduction(benchmark::State& state) {
+  LmsNoiseReduction nr;
+  run_blocks(state, [&](std::int16_t* s, int n) { nr.process(s, n); });
+}
+BENCHMARK(BM_lms_noise_reduction);
+
 void BM_auto_notch(benchmark::State& state) {
   AutoNotch notch;
   run_blocks(state, [&](std::int16_t* s, int n) { notch.process(s, n); });
 }
 BENCHMARK(BM_auto_notch);
+
+// The blanker runs at the input rate: one second is 48000 I/Q frames, here
+// a tone in noise with 100 clicks a second, in the receiver's 125 ms buffers.
+void BM_noise_blanker_48k(benchmark::State& state) {
+  constexpr int kFrames = 48000;
+  std::vector<std::uint8_t> second(4 * kFrames);
+  std::mt19937 gen(2);
+  std::normal_distribution<double> noise(0.0, 300.0);
+  for (int n = 0; n < kFrames; ++n) {
+    const double click = n % 480 < 5 ? 30.0 : 1.0;
+    for (int c = 0; c < 2; ++c) {
+      const double v = (c == 0 ? 3000 * std::cos(0.1 * n) : 3000 * std::sin(0.1 * n)) + click * noise(gen);
+      const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)));
+      second[4 * n + 2 * c] = static_cast<std::uint8_t>(s & 0xFF);
+      second[4 * n + 2 * c + 1] = static_cast<std::uint8_t>(s >> 8);
+    }
+  }
+  NoiseBlanker blanker;
+  blanker.configure(48000, kBlankerDefaultDb);
+  std::vector<std::uint8_t> buffer(second.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    buffer = second;
+    state.ResumeTiming();
+    for (int f = 0; f < kFrames; f += 6000) blanker.process({buffer.data() + 4 * f, 6000});
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetLabel("per second of 48000 Hz input");
+}
+BENCHMARK(BM_noise_blanker_48k);
 
 }  // namespace
 }  // namespace zerbin

@@ -1,32 +1,56 @@
 #pragma once
 
-// Noise reduction for the 8000 Hz audio: the prediction of an LMS
-// predictor that looks 0.5 ms (4 samples) back. Tones and voiced speech are
-// predictable over that distance and pass; noise is not and is mostly
-// left out. The distance matters: noise that the SSB filter has limited to
-// its passband still resembles itself over a few samples, and a predictor
-// looking only one sample back would let much of it through. The step
-// size is a balance: a slower predictor takes out more noise but cannot
-// follow a voice's upper harmonics as the pitch glides, and the voice
-// goes dull (0.02 took 5 dB off the harmonics above 1200 Hz; 0.05 takes
-// under 3 dB and still gains 8 dB or more on a tone in noise).
+// Noise reduction for the 8000 Hz audio: a Wiener-type weight on every
+// bin of the short-time spectrum (StftFrames). The noise in each bin is
+// estimated from the lowest smoothed power the bin has had in the last
+// second (minimum statistics: speech and keyed signals pause, noise does
+// not), so the estimate follows noise that rises or falls. A steady tone
+// or carrier never pauses, and would pass for noise in its own bins: the
+// estimate for a bin is therefore the median of those lowest powers over
+// the 17 bins around it, where noise is wide and a tone is narrow. The
+// weight follows the a-priori SNR of the decision-directed kind (smoothed
+// over frames), which keeps lone noise peaks from coming and going as
+// "musical" tones, and never falls below kNoiseFloorGain, which keeps a
+// quiet bed of the noise rather than silence between words. Against the
+// LMS predictor (LmsNoiseReduction) it gains more at every SNR, keeps
+// tones within a fraction of a dB and keeps the voice's upper harmonics.
+// Delay: kStftDelay (64 ms).
 
+#include <array>
 #include <cstdint>
 
-#include "dsp/lms_predictor.h"
+#include "dsp/stft_frames.h"
 
 namespace zerbin {
 
-LmsSettings noise_reduction_settings();
+inline constexpr double kNoiseFloorGain = 0.12;  // -18 dB
 
 class NoiseReduction {
  public:
   NoiseReduction();
-  void reset() { lms_.reset(); }
+  void reset();
   void process(std::int16_t* samples, std::int32_t count);
 
+  // The noise power estimated for a bin in the latest frame.
+  double noise_estimate(int bin) const { return noise_[bin]; }
+
  private:
-  LmsPredictor lms_;
+  void weigh(const StftBinArray& power, StftBinArray& gain);
+  void estimate_noise();
+
+  static constexpr int kFramesPerSub = 8;
+  static constexpr int kSubBlocks = 8;  // 8 x 8 frames of 16 ms: about a second
+  StftFrames frames_;
+  StftBinArray smoothed_{};
+  std::array<StftBinArray, kSubBlocks> sub_min_{};
+  StftBinArray cur_min_{};
+  StftBinArray lowest_{};
+  StftBinArray noise_{};
+  StftBinArray last_clean_{};  // the previous frame's weighted power
+  int frame_in_sub_ = 0;
+  int sub_ = 0;
+  bool started_ = false;
+  int filling_frames_ = 0;  // frames still partly before the start
 };
 
 }  // namespace zerbin

@@ -37,8 +37,13 @@ class SignalMeter {
   std::int32_t held_for_ = 0;
 };
 
-// dBm at the antenna for a level in dBFS.
-inline double meter_dbm(double dbfs, double offset_db) { return dbfs + offset_db; }
+// dBm at the antenna for a passband level in dBFS (as SignalMeter reads
+// it). The calibration `offset_db` is the level in dBm at the antenna that
+// makes 0 dBFS at the sound card's input (a tone whose I and Q peaks reach
+// full scale). The SSB filters and the sum of their two branches pass the
+// wanted sideband at unit gain, so a tone in the passband reads the same
+// dBFS as at the input, and dBm = dBFS + offset.
+inline double meter_dbm(double passband_dbfs, double offset_db) { return passband_dbfs + offset_db; }
 
 // S-units (S9 = -73 dBm, 6 dB per unit): "S0" .. "S9", then "S9+10" and
 // so on in whole dB above S9.

@@ -95,8 +95,13 @@ DemodCommandLine::DemodCommandLine()
                 "off"});
   line_.option({"", "volume", "DB", "volume from -40 to 20 dB; 0 leaves the samples as they are",
                 "0"});
-  line_.option({"", "nr", "", "noise reduction (an adaptive LMS predictor)", ""});
-  line_.option({"", "notch", "", "auto-notch: takes steady carriers out of SSB (not in CW)", ""});
+  line_.option({"", "nr", "", "noise reduction (a Wiener-type weight on the short-time spectrum, with a noise estimate that follows the noise; adds 64 ms of delay)", ""});
+  line_.option({"", "notch", "", "auto-notch: takes steady carriers out of SSB, several at once (not in CW; adds 64 ms of delay)", ""});
+  line_.option({"", "nb", "LEVEL",
+                "noise blanker on the I/Q input: blanks impulses (up to 2.5 ms) whose power "
+                "rises LEVEL dB above the average, 6 to 40 (lower blanks more); LEVEL may be "
+                "left out (adds under 4 ms of delay)",
+                "off; 20 when --nb is given alone"});
   line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
   line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
                 "to its end"});
@@ -110,7 +115,14 @@ int DemodCommandLine::parse(int argc, char** argv) {
   return parse(std::vector<std::string>(argv, argv + argc));
 }
 
-int DemodCommandLine::parse(const std::vector<std::string>& args) {
+int DemodCommandLine::parse(const std::vector<std::string>& given) {
+  // --nb takes its level only when a number follows it.
+  std::vector<std::string> args;
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    double level = 0.0;
+    const bool alone = given[k] == "--nb" && (k + 1 == given.size() || !parse_db(given[k + 1], level));
+    args.push_back(alone ? "--nb=" + std::to_string(kBlankerDefaultDb) : given[k]);
+  }
   if (const int status = line_.parse(args); status != cli::CommandLine::kRun) return status;
   if (const auto mode = line_.value("mode"); mode && !parse_mode(*mode, options_.mode)) {
     return line_.usage_error(
@@ -163,7 +175,7 @@ std::int64_t frames_of_seconds(double seconds, std::int32_t rate) {
   return static_cast<std::int64_t>(std::llround(frames));
 }
 
-// Without these four options the output is the receiver's to the bit.
+// Without these options the output is the receiver's to the bit.
 int DemodCommandLine::parse_listening() {
   ListeningSettings& listening = options_.listening;
   if (const auto agc = line_.value("agc")) {
@@ -177,6 +189,13 @@ int DemodCommandLine::parse_listening() {
         listening.volume_db > kVolumeMaxDb) {
       return line_.usage_error("--volume needs a number of dB from -40 to 20, not '" + *volume +
                                "'");
+    }
+  }
+  if (const auto level = line_.value("nb")) {
+    listening.noise_blanker = true;
+    if (!parse_db(*level, listening.blanker_db) || listening.blanker_db < kBlankerMinDb ||
+        listening.blanker_db > kBlankerMaxDb) {
+      return line_.usage_error("--nb needs a level in dB from 6 to 40, not '" + *level + "'");
     }
   }
   listening.noise_reduction = line_.is_set("nr");

@@ -1,15 +1,17 @@
 #pragma once
 
-// What the listener switches on for the 8000 Hz audio, and the routines
-// that do it, run in order on every output block after the frame loop:
-// signal meter (on the passband as the filter left it), noise reduction,
-// auto-notch (never in CW), AGC, volume. With everything off the block is
-// not touched at all. Fixed-size state; nothing allocated.
+// What the listener switches on, and the routines that do it. Before the
+// frame loop, the noise blanker on the buffer's I/Q frames. On every output
+// block after the frame loop, in order: signal meter (on the passband as
+// the filter left it), noise reduction, auto-notch (never in CW), AGC,
+// volume. With everything off nothing is touched at all. Fixed-size
+// state; nothing allocated.
 
 #include <cstdint>
 
 #include "dsp/agc.h"
 #include "dsp/auto_notch.h"
+#include "dsp/noise_blanker.h"
 #include "dsp/noise_reduction.h"
 #include "dsp/signal_meter.h"
 #include "receiver/mode.h"
@@ -23,9 +25,11 @@ struct ListeningSettings {
   bool meter = false;
   bool noise_reduction = false;
   bool notch = false;  // SSB only
+  bool noise_blanker = false;
+  double blanker_db = kBlankerDefaultDb;  // kBlankerMinDb .. kBlankerMaxDb
 
   bool anything_on() const {
-    return agc || volume_db != 0.0 || meter || noise_reduction || notch;
+    return agc || volume_db != 0.0 || meter || noise_reduction || notch || noise_blanker;
   }
 };
 
@@ -36,9 +40,12 @@ class ListeningChain {
   const ListeningSettings& settings() const { return settings_; }
 
   void process(std::int16_t* samples, std::int32_t count, Mode mode);
+  // The noise blanker on a buffer's frames as recorded, when it is on.
+  void blank_input(IqBlock block, double sample_rate);
 
   const SignalMeter& meter() const { return meter_; }
   const Agc& agc() const { return agc_; }
+  const NoiseBlanker& blanker() const { return blanker_; }
 
  private:
   ListeningSettings settings_;
@@ -46,6 +53,7 @@ class ListeningChain {
   NoiseReduction noise_reduction_;
   AutoNotch notch_;
   Agc agc_;
+  NoiseBlanker blanker_;
 };
 
 }  // namespace zerbin

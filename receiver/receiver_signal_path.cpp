@@ -48,6 +48,8 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   out_count = 0;
   std::int32_t k = 0;  // frames in the spectrum capture
   const std::int32_t frames = Size / kBytesPerFrame;  // a partial frame is ignored
+  // The noise blanker (when on) works on the frames as recorded, before the trim pair.
+  listening.blank_input({Buffer, frames}, state.sample_rate);
 
   const std::int32_t decimation = state.decim_limit < 0 ? 1 : state.decim_limit + 1;
   if (frame_by_frame_ || decimation > SignalChain::kMaxDecimation) {

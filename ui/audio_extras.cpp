@@ -30,6 +30,15 @@ const char* const kAgcSlow = "AGC slow (SSB)";
 const char* const kAgcFast = "AGC fast (CW)";
 const char* const kNoiseReduction = "Noise reduction";
 const char* const kNotch = "Auto-notch (SSB)";
+const char* const kBlanker = "Noise blanker";
+// The blanker's levels offered: dB above the average power.
+struct BlankerLevel {
+  const char* text;
+  double db;
+};
+constexpr BlankerLevel kBlankerLevels[] = {{"Blanker level 12 dB (blanks more)", 12.0},
+                                           {"Blanker level 20 dB", kBlankerDefaultDb},
+                                           {"Blanker level 30 dB (blanks less)", 30.0}};
 const char* const kMeter = "Signal meter";
 const char* const kPanel = "Audio panel (volume, latency)";
 const char* const kLowLatency = "Low-latency playback";
@@ -46,6 +55,12 @@ AudioPreferences AudioPreferences::load() {
   p.volume_db = read_number(*s, "audio/volume_db", p.volume_db, kVolumeMinDb, kVolumeMaxDb);
   p.noise_reduction = read_flag(*s, "audio/noise_reduction", false);
   p.notch = read_flag(*s, "audio/notch", false);
+  p.noise_blanker = read_flag(*s, "audio/noise_blanker", false);
+  const double level = read_number(*s, "audio/blanker_db", p.blanker_db, kBlankerLevels[0].db,
+                                   kBlankerLevels[std::size(kBlankerLevels) - 1].db);
+  for (const BlankerLevel& l : kBlankerLevels) {
+    if (l.db == level) p.blanker_db = level;
+  }
   p.meter = read_flag(*s, "audio/meter", false);
   p.panel = read_flag(*s, "audio/panel", false);
   p.low_latency = read_flag(*s, "audio/low_latency", false);
@@ -60,6 +75,8 @@ void AudioPreferences::save() const {
   s->setValue("audio/volume_db", volume_db);
   s->setValue("audio/noise_reduction", noise_reduction);
   s->setValue("audio/notch", notch);
+  s->setValue("audio/noise_blanker", noise_blanker);
+  s->setValue("audio/blanker_db", blanker_db);
   s->setValue("audio/meter", meter);
   s->setValue("audio/panel", panel);
   s->setValue("audio/low_latency", low_latency);
@@ -77,7 +94,8 @@ AudioExtras::AudioExtras(TForm1& window) : QObject(&window), window_(window) {
   build_panel();
   // Nothing saved and nothing touched while everything is as it always was.
   const bool all_default = prefs_.agc == "off" && prefs_.volume_db == 0.0 &&
-                           !prefs_.noise_reduction && !prefs_.notch && !prefs_.meter &&
+                           !prefs_.noise_reduction && !prefs_.notch && !prefs_.noise_blanker &&
+                           !prefs_.meter &&
                            !prefs_.panel && !prefs_.low_latency;
   if (!all_default) apply();
 }
@@ -116,6 +134,19 @@ void AudioExtras::build_menu() {
   };
   toggle(kNoiseReduction, &AudioPreferences::noise_reduction);
   toggle(kNotch, &AudioPreferences::notch);
+  toggle(kBlanker, &AudioPreferences::noise_blanker);
+  blanker_group_ = new QActionGroup(menu);
+  for (const BlankerLevel& l : kBlankerLevels) {
+    QAction* a = menu->addAction(l.text);
+    a->setCheckable(true);
+    a->setChecked(l.db == prefs_.blanker_db);
+    blanker_group_->addAction(a);
+    const double db = l.db;
+    connect(a, &QAction::triggered, this, [this, db] {
+      prefs_.blanker_db = db;
+      apply();
+    });
+  }
   menu->addSeparator();
   toggle(kMeter, &AudioPreferences::meter);
   toggle(kPanel, &AudioPreferences::panel);
@@ -169,6 +200,8 @@ void AudioExtras::apply() {
   s.meter = prefs_.meter;
   s.noise_reduction = prefs_.noise_reduction;
   s.notch = prefs_.notch;
+  s.noise_blanker = prefs_.noise_blanker;
+  s.blanker_db = prefs_.blanker_db;
   rx.listening.configure(s);
   rx.set_latency_measured(prefs_.panel || prefs_.low_latency);
   rx.set_low_latency(prefs_.low_latency);

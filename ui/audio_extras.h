@@ -1,7 +1,8 @@
 #pragma once
 
 // The listening extras in the window: the "Audio" submenu of the spectrum's
-// context menu (AGC, noise reduction, auto-notch, signal meter, audio
+// context menu (AGC, noise reduction, auto-notch, noise blanker and its
+// level, signal meter, audio
 // panel, low-latency playback, S-meter calibration) and a small audio panel
 // in the free part of the mode buttons' bar (volume slider, signal meter
 // bar, latency). Every choice is kept per user (keys "audio/..."). With all
@@ -9,6 +10,8 @@
 
 #include <QObject>
 #include <QString>
+
+#include "dsp/noise_blanker.h"
 
 class QAction;
 class QActionGroup;
@@ -27,6 +30,8 @@ struct AudioPreferences {
   double volume_db = 0.0;
   bool noise_reduction = false;
   bool notch = false;
+  bool noise_blanker = false;
+  double blanker_db = kBlankerDefaultDb;  // one of the levels the menu offers
   bool meter = false;
   bool panel = false;
   bool low_latency = false;
@@ -62,6 +67,7 @@ class AudioExtras : public QObject {
   TForm1& window_;
   AudioPreferences prefs_;
   QActionGroup* agc_group_ = nullptr;
+  QActionGroup* blanker_group_ = nullptr;
   QFrame* panel_ = nullptr;
   QSlider* volume_ = nullptr;
   QLabel* volume_text_ = nullptr;

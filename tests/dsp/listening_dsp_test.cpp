@@ -13,7 +13,9 @@
 #include "dsp/audio_level.h"
 #include "dsp/auto_notch.h"
 #include "dsp/dspfil.h"
+#include "dsp/lms_noise_reduction.h"
 #include "dsp/noise_reduction.h"
+#include "dsp/stft_frames.h"
 #include "dsp/signal_meter.h"
 #include "dsp/volume.h"
 #include "tests/dsp/listening_signals.h"
@@ -276,6 +278,31 @@ TEST(SignalMeter, CalibrationOffsetTurnsDbfsIntoDbm) {
   EXPECT_EQ(s_units_text(meter_dbm(-40.0, -33.0)), "S9");
 }
 
+// ---- Short-time spectra ------------------------------------------------------
+
+// Unweighted, the frames give the input back kStftDelay samples later:
+// sample for sample within the rounding of the sum, whatever the block
+// sizes it comes in.
+TEST(StftFrames, AllWeightsOneGivesTheInputDelayed) {
+  const std::vector<double> x =
+      test::add(test::white_noise(3000, 20000, 5), test::sine(1234.5, 9000, 20000));
+  const std::vector<std::int16_t> in = test::to_samples(x);
+  for (const std::int32_t block : {1, 127, 1000, 4096}) {
+    std::vector<std::int16_t> s = in;
+    StftFrames frames;
+    for (std::size_t at = 0; at < s.size(); at += block) {
+      const auto n = static_cast<std::int32_t>(std::min<std::size_t>(block, s.size() - at));
+      frames.process(s.data() + at, n, [](const StftBinArray&, StftBinArray&) {});
+    }
+    int worst = 0;
+    for (std::size_t n = 0; n < s.size(); ++n) {
+      const int expected = n < kStftDelay ? 0 : in[n - kStftDelay];
+      worst = std::max(worst, std::abs(s[n] - expected));
+    }
+    EXPECT_LE(worst, 1) << "block " << block;
+  }
+}
+
 // ---- Noise reduction --------------------------------------------------------
 
 struct NoiseCase {
@@ -301,6 +328,16 @@ std::vector<double> passband_noise(double band_rms, std::size_t n, unsigned seed
   return x;
 }
 
+template <typename Routine>
+std::vector<double> run_routine(Routine& routine, const std::vector<double>& in) {
+  std::vector<std::int16_t> s = test::to_samples(in);
+  // In the receiver's blocks of 1000 samples.
+  for (std::size_t at = 0; at < s.size(); at += 1000) {
+    routine.process(s.data() + at, static_cast<std::int32_t>(std::min<std::size_t>(1000, s.size() - at)));
+  }
+  return test::from_samples(s);
+}
+
 class NoiseReductionTable : public ::testing::TestWithParam<NoiseCase> {};
 
 TEST_P(NoiseReductionTable, GainsAtLeast6dBSnrAndKeepsTheToneWithin1dB) {
@@ -313,18 +350,20 @@ TEST_P(NoiseReductionTable, GainsAtLeast6dBSnrAndKeepsTheToneWithin1dB) {
                                         ? passband_noise(band_rms, n, 7)
                                         : test::white_noise(band_rms / std::sqrt(0.6), n, 7);
   const std::vector<double> in = test::add(test::sine(c.tone_hz, tone_amp, n), noise);
-  std::vector<std::int16_t> s = test::to_samples(in);
   NoiseReduction nr;
-  nr.process(s.data(), static_cast<std::int32_t>(s.size()));
-  const std::vector<double> out = test::from_samples(s);
+  const std::vector<double> out = test::slice(run_routine(nr, in), 1.0 + kStftDelay / kAudioRate, 4);
+  LmsNoiseReduction lms;
+  const std::vector<double> lms_out = test::slice(run_routine(lms, in), 1, 4);
 
-  // From 1 s on: the predictor has to settle quickly, not only at last.
+  // From 1 s on: the estimate has to settle quickly, not only at last.
   const auto before = test::tone_and_noise(test::slice(in, 1, 4), c.tone_hz);
-  const auto after = test::tone_and_noise(test::slice(out, 1, 4), c.tone_hz);
+  const auto after = test::tone_and_noise(out, c.tone_hz);
+  const auto after_lms = test::tone_and_noise(lms_out, c.tone_hz);
   const double gain = after.snr_db() - before.snr_db();
   const double tone_change = test::db(after.tone / before.tone);
-  std::printf("measured: NR %s: SNR %.1f -> %.1f dB (+%.1f dB), tone %+.2f dB\n", c.name,
-              before.snr_db(), after.snr_db(), gain, tone_change);
+  std::printf("measured: NR %s: SNR %.1f -> %.1f dB (%+.1f dB), tone %+.2f dB; LMS %+.1f dB, tone %+.2f dB\n",
+              c.name, before.snr_db(), after.snr_db(), gain, tone_change,
+              after_lms.snr_db() - before.snr_db(), test::db(after_lms.tone / before.tone));
   EXPECT_NEAR(before.snr_db(), c.snr_db, 1.0);
   EXPECT_GE(gain, 6.0);
   EXPECT_LT(std::abs(tone_change), 1.0);
@@ -333,38 +372,83 @@ TEST_P(NoiseReductionTable, GainsAtLeast6dBSnrAndKeepsTheToneWithin1dB) {
 INSTANTIATE_TEST_SUITE_P(Table, NoiseReductionTable,
                          ::testing::Values(NoiseCase{"snr0_1000Hz", 1000, 0},
                                            NoiseCase{"snr10_1000Hz", 1000, 10},
+                                           NoiseCase{"snr20_1000Hz", 1000, 20},
                                            NoiseCase{"snr0_600Hz", 600, 0},
                                            NoiseCase{"snr10_2200Hz", 2200, 10},
                                            NoiseCase{"passband_snr0_1000Hz", 1000, 0, true},
+                                           NoiseCase{"passband_snr10_1000Hz", 1000, 10, true},
+                                           NoiseCase{"passband_snr20_1000Hz", 1000, 20, true},
                                            NoiseCase{"passband_snr10_1700Hz", 1700, 10, true},
-                                           NoiseCase{"passband_snr10_1000Hz", 1000, 10, true}),
+                                           NoiseCase{"passband_snr20_2500Hz", 2500, 20, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Voiced speech on its own: the predictor passes what it can predict, and
-// vowels are predictable over a few pitch periods, so the voice keeps its
-// level (within 1 dB in its band) and its spectrum's shape (within 3 dB
-// in each 300 Hz band where it has power: a predictor too slow for the
-// upper harmonics of a gliding pitch makes the voice dull).
-TEST(NoiseReduction, KeepsVoicedSpeech) {
+struct SpeechNoiseCase {
+  const char* name;
+  double snr_db;  // speech against the noise in the passband
+};
+
+class NoiseReductionOnSpeech : public ::testing::TestWithParam<SpeechNoiseCase> {};
+
+// Voiced speech in passband noise: the segmental SNR over the voiced parts
+// (how far the output is from the clean speech, segment by segment) is
+// never worse than the noisy input's. Speech that never pauses (the shaped
+// noise of speech_like, never below -16 dB) is not a case here: the
+// quietest part of each second is taken for noise, and its quieter
+// syllables are turned down with it.
+TEST_P(NoiseReductionOnSpeech, SegmentalSnrOnVoicedPartsNeverWorse) {
+  const SpeechNoiseCase c = GetParam();
   const std::size_t n = 6 * 8000;
-  const std::vector<double> speech = test::voiced_speech_like(amplitude_of(-20), n, 11);
-  std::vector<std::int16_t> s = test::to_samples(speech);
+  const double speech_rms = amplitude_of(-20) / std::sqrt(2.0);
+  const std::vector<double> speech = test::voiced_speech_like(speech_rms, n, 21);
+  const std::vector<double> noisy =
+      test::add(speech, passband_noise(speech_rms / db_to_factor(c.snr_db), n, 22));
   NoiseReduction nr;
-  nr.process(s.data(), static_cast<std::int32_t>(s.size()));
-  const auto in = test::power_spectrum(test::slice(speech, 1, 6));
-  const auto out = test::power_spectrum(test::slice(test::from_samples(s), 1, 6));
-  const double change = test::db(test::band_power(out, 300, 2700) / test::band_power(in, 300, 2700));
-  double worst_band = 0;
-  for (double lo = 300; lo < 2700; lo += 300) {
-    const double p_in = test::band_power(in, lo, lo + 300);
-    if (p_in < 0.01 * test::band_power(in, 300, 2700)) continue;
-    const double d = test::db(test::band_power(out, lo, lo + 300) / p_in);
-    if (std::abs(d) > std::abs(worst_band)) worst_band = d;
-  }
-  std::printf("measured: NR on vowels: %+.2f dB in 300..2700 Hz, worst 300 Hz band %+.2f dB\n", change,
-              worst_band);
-  EXPECT_LT(std::abs(change), 1.0);
-  EXPECT_LT(std::abs(worst_band), 3.0);
+  const std::vector<double> out = run_routine(nr, noisy);
+  LmsNoiseReduction lms;
+  const std::vector<double> lms_out = run_routine(lms, noisy);
+  // After the first second, where the estimate settles.
+  const std::vector<double> clean = test::slice(speech, 1, 6 - kStftDelay / kAudioRate);
+  const double in_db = test::segmental_snr_db(clean, test::slice(noisy, 1, 6));
+  const double out_db = test::segmental_snr_db(clean, test::slice(out, 1, 6), kStftDelay);
+  const double lms_db = test::segmental_snr_db(clean, test::slice(lms_out, 1, 6));
+  std::printf("measured: NR %s: segmental SNR %.2f -> %.2f dB (LMS %.2f dB)\n", c.name, in_db,
+              out_db, lms_db);
+  EXPECT_GE(out_db, in_db);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoiseReductionOnSpeech,
+                         ::testing::Values(SpeechNoiseCase{"vowels_snr0", 0},
+                                           SpeechNoiseCase{"vowels_snr5", 5},
+                                           SpeechNoiseCase{"vowels_snr10", 10},
+                                           SpeechNoiseCase{"vowels_snr20", 20},
+                                           SpeechNoiseCase{"vowels_snr15", 15},
+                                           SpeechNoiseCase{"vowels_snr25", 25},
+                                           SpeechNoiseCase{"vowels_snr30", 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The noise estimate follows the noise, not a tone: 12 dB more noise after
+// 3 s is estimated within 2 dB in 1.5 s, and in the bins of a strong
+// tone the estimate stays the noise's.
+TEST(NoiseReduction, EstimateFollowsANoiseStepAndIgnoresATone) {
+  const std::size_t n = 6 * 8000;
+  std::vector<double> noise = test::white_noise(300, n, 31);
+  for (std::size_t k = 3 * 8000; k < n; ++k) noise[k] *= 4.0;
+  NoiseReduction nr;
+  const std::vector<double> in = test::add(noise, test::sine(1000, 8000, n));
+  std::vector<std::int16_t> s = test::to_samples(in);
+  nr.process(s.data(), 3 * 8000);
+  // White noise of variance v under a Hann window: v * sum(w^2) per bin.
+  const double per_bin = 300.0 * 300.0 * 0.375 * kStftPoints;
+  const int away = static_cast<int>(2000 / kStftBinHz), tone = static_cast<int>(1000 / kStftBinHz);
+  const double quiet_away = test::db(nr.noise_estimate(away) / per_bin);
+  const double quiet_tone = test::db(nr.noise_estimate(tone) / per_bin);
+  nr.process(s.data() + 3 * 8000, 12000);
+  const double loud_away = test::db(nr.noise_estimate(away) / per_bin);
+  std::printf("measured: NR noise estimate %+.1f dB (at the tone %+.1f dB), after +12 dB: %+.1f dB\n",
+              quiet_away, quiet_tone, loud_away);
+  EXPECT_NEAR(quiet_away, 0.0, 2.0);
+  EXPECT_NEAR(quiet_tone, 0.0, 2.0);
+  EXPECT_NEAR(loud_away, 12.0, 2.0);
 }
 
 TEST(NoiseReduction, SilenceStaysSilent) {
@@ -376,54 +460,129 @@ TEST(NoiseReduction, SilenceStaysSilent) {
 
 // ---- Auto-notch -------------------------------------------------------------
 
+struct CarrierSpec {
+  double hz;
+  double drift;  // Hz a second
+};
+
 struct NotchCase {
   const char* name;
-  double carrier_hz;
+  std::vector<CarrierSpec> carriers;
   unsigned seed;
   bool voiced = false;  // vowels with harmonics, or shaped noise
 };
 
 class AutoNotchTable : public ::testing::TestWithParam<NotchCase> {};
 
-TEST_P(AutoNotchTable, CarrierDown30dBWithinHalfASecondSpeechWithin1dB) {
+// Each carrier 20 dB above the speech-like signal, from 0.5 s after it
+// appears: the carrier down at least 30 dB, and every 200 Hz band from 200
+// to 3000 Hz, away from 50 Hz either side of a carrier, within 1 dB of the
+// speech alone.
+TEST_P(AutoNotchTable, CarrierDown30dBSpeechWithin1dBInEveryBand) {
   const NotchCase c = GetParam();
   const std::size_t n = 6 * 8000;
+  const std::size_t onset = 8000;  // the carriers start after 1 s of speech
   const double speech_rms = amplitude_of(-30) / std::sqrt(2.0);
   const std::vector<double> speech = c.voiced ? test::voiced_speech_like(speech_rms, n, c.seed)
                                               : test::speech_like(speech_rms, n, c.seed);
-  // 20 dB above the speech-like signal's power.
   const double carrier_amp = speech_rms * std::sqrt(2.0) * 10.0;
-  const std::vector<double> carrier = test::sine(c.carrier_hz, carrier_amp, n);
-  const std::vector<double> in = test::add(speech, carrier);
-  std::vector<std::int16_t> s = test::to_samples(in);
+  std::vector<double> in = speech;
+  std::vector<std::vector<double>> phases;
+  std::vector<test::HzRange> near_carriers;
+  for (const CarrierSpec& carrier : c.carriers) {
+    phases.push_back(test::carrier_phase(carrier.hz, carrier.drift, n - onset));
+    const std::vector<double> wave = test::sine_of(phases.back(), carrier_amp);
+    for (std::size_t k = onset; k < n; ++k) in[k] += wave[k - onset];
+    const double end_hz = carrier.hz + carrier.drift * (n - onset) / kAudioRate;
+    near_carriers.push_back({std::min(carrier.hz, end_hz) - 50, std::max(carrier.hz, end_hz) + 50});
+  }
   AutoNotch notch;
-  notch.process(s.data(), static_cast<std::int32_t>(s.size()));
-  const std::vector<double> out = test::from_samples(s);
+  const std::vector<double> out = run_routine(notch, in);
 
-  // The carrier in 0.4..0.5 s, against its level at the input.
-  const double carrier_in = test::tone_power(test::slice(carrier, 0.4, 0.5), c.carrier_hz, kAudioRate);
-  const double carrier_out = test::tone_power(test::slice(out, 0.4, 0.5), c.carrier_hz, kAudioRate);
-  const double reduction = test::db(carrier_in / carrier_out);
-
-  // Speech-like power away from the carrier, settled.
-  const auto speech_spectrum = test::power_spectrum(test::slice(speech, 2, 6));
-  const auto out_spectrum = test::power_spectrum(test::slice(out, 2, 6));
-  const double change = test::db(test::band_power(out_spectrum, 200, 3000, c.carrier_hz, 50) /
-                                 test::band_power(speech_spectrum, 200, 3000, c.carrier_hz, 50));
-  std::printf("measured: notch %s: carrier -%.1f dB at 0.5 s, speech-like %+.2f dB\n", c.name,
-              reduction, change);
-  EXPECT_GE(reduction, 30.0);
-  EXPECT_LT(std::abs(change), 1.0);
+  const std::size_t from = onset + 4000;  // 0.5 s after the carriers appear
+  double weakest_cut = 1e9;
+  for (std::size_t k = 0; k < phases.size(); ++k) {
+    const double in_power = carrier_amp * carrier_amp / 2;
+    const double out_power = test::coherent_power(out, phases[k], from - onset,
+                                                  n - onset - kStftDelay, onset + kStftDelay);
+    weakest_cut = std::min(weakest_cut, test::db(in_power / out_power));
+  }
+  const double t0 = static_cast<double>(from) / kAudioRate;
+  const auto speech_spectrum = test::power_spectrum(test::slice(speech, t0, 6 - kStftDelay / kAudioRate));
+  const auto out_spectrum = test::power_spectrum(test::slice(out, t0 + kStftDelay / kAudioRate, 6));
+  // A band where the speech alone has next to nothing (under 1 % of the
+  // mean band's power: below 300 Hz, where the vowels have no harmonic)
+  // holds only the analysis window's leakage, and has no level to keep.
+  const double mean_band = test::band_power(speech_spectrum, 200, 3000) / 14;
+  double worst = 0, worst_hz = 0;
+  int bands = 0;
+  for (double lo = 200; lo < 3000; lo += 200) {
+    const double p_speech = test::band_power_outside(speech_spectrum, lo, lo + 200, near_carriers);
+    if (p_speech < 0.01 * mean_band) continue;
+    ++bands;
+    const double d =
+        test::db(test::band_power_outside(out_spectrum, lo, lo + 200, near_carriers) / p_speech);
+    if (std::abs(d) > std::abs(worst)) {
+      worst = d;
+      worst_hz = lo;
+    }
+  }
+  // Within 50 Hz of the carriers, what is left is at most the speech
+  // there: neither the carrier's remains nor noise made of it.
+  double near_out = 0, near_speech = 0;
+  for (const test::HzRange& r : near_carriers) {
+    near_out += test::band_power(out_spectrum, r.lo, r.hi);
+    near_speech += test::band_power(speech_spectrum, r.lo, r.hi);
+  }
+  const double near_db = test::db(near_out / near_speech);
+  std::printf("measured: notch %s: weakest carrier -%.1f dB, near the carriers %+.1f dB against the "
+              "speech there, worst of %d 200 Hz bands %+.2f dB (%.0f Hz)\n",
+              c.name, weakest_cut, near_db, bands, worst, worst_hz);
+  EXPECT_LT(near_db, 1.0);
+  EXPECT_GE(bands, 12);
+  EXPECT_GE(weakest_cut, 30.0);
+  EXPECT_LT(std::abs(worst), 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AutoNotchTable,
-                         ::testing::Values(NotchCase{"carrier_1500Hz", 1500, 3},
-                                           NotchCase{"carrier_800Hz", 800, 4},
-                                           NotchCase{"carrier_2400Hz", 2400, 5},
-                                           NotchCase{"carrier_1500Hz_vowels", 1500, 6, true},
-                                           NotchCase{"carrier_700Hz_vowels", 700, 7, true},
-                                           NotchCase{"carrier_2100Hz_vowels", 2100, 8, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutoNotchTable,
+    ::testing::Values(NotchCase{"carrier_1500Hz", {{1500, 0}}, 3},
+                      NotchCase{"carrier_800Hz", {{800, 0}}, 4},
+                      NotchCase{"carrier_2400Hz", {{2400, 0}}, 5},
+                      // Half-way between two bins of the notch's spectrum.
+                      NotchCase{"carrier_1507_8Hz", {{1507.8125, 0}}, 14},
+                      NotchCase{"carrier_1503Hz_vowels", {{1503, 0}}, 6, true},
+                      NotchCase{"carrier_700Hz_vowels", {{700, 0}}, 7, true},
+                      NotchCase{"carrier_2100Hz_vowels", {{2100, 0}}, 8, true},
+                      NotchCase{"carrier_350Hz_vowels", {{350, 0}}, 9, true},
+                      NotchCase{"two_carriers_vowels", {{900, 0}, {2010, 0}}, 10, true},
+                      NotchCase{"two_carriers", {{600, 0}, {1777, 0}}, 11},
+                      NotchCase{"drift_up_5Hz_s_vowels", {{1200, 5}}, 12, true},
+                      NotchCase{"drift_down_5Hz_s", {{1900, -5}}, 13}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a carrier nothing is notched: the speech comes out as it went
+// in, only later.
+TEST(AutoNotch, SpeechAloneComesOutUntouched) {
+  for (const bool voiced : {false, true}) {
+    const std::size_t n = 6 * 8000;
+    const double rms = amplitude_of(-20);
+    const std::vector<double> speech =
+        voiced ? test::voiced_speech_like(rms, n, 41) : test::speech_like(rms, n, 41);
+    AutoNotch notch;
+    std::vector<std::int16_t> s = test::to_samples(speech);
+    int most_notched = 0;
+    for (std::size_t at = 0; at < n; at += 128) {
+      notch.process(s.data() + at, 128);
+      most_notched = std::max(most_notched, notch.notched_bins());
+    }
+    const std::vector<std::int16_t> in = test::to_samples(speech);
+    int worst = 0;
+    for (std::size_t k = kStftDelay; k < n; ++k) worst = std::max(worst, std::abs(s[k] - in[k - kStftDelay]));
+    EXPECT_EQ(most_notched, 0) << (voiced ? "vowels" : "shaped noise");
+    EXPECT_LE(worst, 1) << (voiced ? "vowels" : "shaped noise");
+  }
+}
 
 }  // namespace
 }  // namespace zerbin

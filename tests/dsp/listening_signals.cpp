@@ -94,6 +94,65 @@ std::vector<double> voiced_speech_like(double rms, std::size_t count, unsigned s
   return x;
 }
 
+std::vector<double> carrier_phase(double hz, double drift, std::size_t count) {
+  std::vector<double> phase(count);
+  double p = 0.0;
+  for (std::size_t n = 0; n < count; ++n) {
+    phase[n] = p;
+    const double f = hz + drift * static_cast<double>(n) / kAudioRate;
+    p = std::fmod(p + 2 * std::numbers::pi * f / kAudioRate, 2 * std::numbers::pi);
+  }
+  return phase;
+}
+
+std::vector<double> sine_of(const std::vector<double>& phase, double amplitude) {
+  std::vector<double> x(phase.size());
+  for (std::size_t n = 0; n < phase.size(); ++n) x[n] = amplitude * std::sin(phase[n]);
+  return x;
+}
+
+double coherent_power(const std::vector<double>& x, const std::vector<double>& phase,
+                      std::size_t from, std::size_t to, std::size_t delay) {
+  double re = 0.0, im = 0.0;
+  for (std::size_t n = from; n < to; ++n) {
+    re += x[n + delay] * std::cos(phase[n]);
+    im += x[n + delay] * std::sin(phase[n]);
+  }
+  const double count = static_cast<double>(to - from);
+  return 2.0 * (re * re + im * im) / (count * count);
+}
+
+std::vector<double> delayed(const std::vector<double>& x, std::size_t delay) {
+  std::vector<double> y(x.size(), 0.0);
+  for (std::size_t n = delay; n < x.size(); ++n) y[n] = x[n - delay];
+  return y;
+}
+
+double segmental_snr_db(const std::vector<double>& s, const std::vector<double>& y,
+                        std::size_t delay) {
+  constexpr std::size_t kSegment = 256;
+  std::vector<double> energy, error;
+  for (std::size_t start = 0; start + kSegment + delay <= y.size() && start + kSegment <= s.size();
+       start += kSegment) {
+    double e = 0.0, d = 0.0;
+    for (std::size_t n = start; n < start + kSegment; ++n) {
+      e += s[n] * s[n];
+      d += (y[n + delay] - s[n]) * (y[n + delay] - s[n]);
+    }
+    energy.push_back(e);
+    error.push_back(d);
+  }
+  const double loudest = *std::max_element(energy.begin(), energy.end());
+  double sum = 0.0;
+  int voiced = 0;
+  for (std::size_t k = 0; k < energy.size(); ++k) {
+    if (energy[k] < loudest * 1e-3) continue;
+    sum += std::clamp(db(energy[k] / std::max(error[k], 1e-9)), -10.0, 35.0);
+    ++voiced;
+  }
+  return sum / voiced;
+}
+
 std::vector<double> add(const std::vector<double>& a, const std::vector<double>& b) {
   std::vector<double> x(a.size());
   for (std::size_t n = 0; n < a.size(); ++n) x[n] = a[n] + b[n];
@@ -143,6 +202,21 @@ double band_power(const std::vector<double>& spectrum, double lo, double hi, dou
     const double f = static_cast<double>(k) * bin_hz();
     if (f < lo || f > hi) continue;
     if (skip_hz > 0 && std::abs(f - skip_hz) <= gap_hz) continue;
+    sum += spectrum[k];
+  }
+  return sum;
+}
+
+double band_power_outside(const std::vector<double>& spectrum, double lo, double hi,
+                          const std::vector<HzRange>& left_out) {
+  double sum = 0;
+  for (std::size_t k = 0; k < spectrum.size(); ++k) {
+    const double f = static_cast<double>(k) * bin_hz();
+    if (f < lo || f > hi) continue;
+    if (std::any_of(left_out.begin(), left_out.end(),
+                    [f](const HzRange& r) { return f >= r.lo && f <= r.hi; })) {
+      continue;
+    }
     sum += spectrum[k];
   }
   return sum;

@@ -23,7 +23,18 @@ std::vector<double> speech_like(double rms, std::size_t count, unsigned seed);
 // for a few pitch periods, never for long: what an auto-notch must leave.
 std::vector<double> voiced_speech_like(double rms, std::size_t count, unsigned seed);
 
+// A carrier starting at `hz` and drifting by `drift` Hz a second: its
+// phase at every sample (the signal is amplitude * sin(phase)).
+std::vector<double> carrier_phase(double hz, double drift, std::size_t count);
+std::vector<double> sine_of(const std::vector<double>& phase, double amplitude);
+// Power of the part of x[from, to) that follows the given phase (a sine of
+// amplitude A reads A^2 / 2), x read `delay` samples later than the phase.
+double coherent_power(const std::vector<double>& x, const std::vector<double>& phase,
+                      std::size_t from, std::size_t to, std::size_t delay = 0);
+
 std::vector<double> add(const std::vector<double>& a, const std::vector<double>& b);
+// x moved later by `delay` samples (zeros before), same length.
+std::vector<double> delayed(const std::vector<double>& x, std::size_t delay);
 std::vector<std::int16_t> to_samples(const std::vector<double>& x);
 std::vector<double> from_samples(const std::vector<std::int16_t>& x);
 std::vector<double> slice(const std::vector<double>& x, double from_s, double to_s);
@@ -37,6 +48,18 @@ inline double bin_hz() { return kAudioRate / 1024.0; }
 // side of `skip_hz` (none when skip_hz is 0).
 double band_power(const std::vector<double>& spectrum, double lo, double hi,
                   double skip_hz = 0.0, double gap_hz = 0.0);
+// The same, leaving out every range [first, second] Hz given.
+struct HzRange {
+  double lo, hi;
+};
+double band_power_outside(const std::vector<double>& spectrum, double lo, double hi,
+                          const std::vector<HzRange>& left_out);
+
+// Mean segmental SNR (dB) of `y` against the clean `s` over the voiced
+// 32 ms segments (those within 30 dB of the loudest), each segment's SNR
+// held to -10..35 dB. y is read `delay` samples later than s.
+double segmental_snr_db(const std::vector<double>& s, const std::vector<double>& y,
+                        std::size_t delay = 0);
 
 struct ToneAndNoise {
   double tone;   // power of the tone (its bins)

@@ -453,6 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--volume", "25", "in.wav", "out.wav"},
                       std::vector<std::string>{"--volume", "-40.5", "in.wav", "out.wav"},
                       std::vector<std::string>{"--volume", "loud", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--nb", "3", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--nb", "41", "in.wav", "out.wav"},
+                      std::vector<std::string>{"--nb=loud", "in.wav", "out.wav"},
                       std::vector<std::string>{"--start", "-1", "in.wav", "out.wav"},
                       std::vector<std::string>{"--start", "1,5", "in.wav", "out.wav"},
                       std::vector<std::string>{"--start", "inf", "in.wav", "out.wav"},
@@ -629,6 +632,26 @@ TEST_F(DemodCliTest, ZeroDecibelsVolumeAndNoOptionsGiveTheSameSamples) {
   EXPECT_EQ(read_wav("zero.wav").samples, plain.samples);
   EXPECT_NEAR(level_dbfs(read_wav("quiet.wav").samples, kSettle),
               level_dbfs(plain.samples, kSettle) - 6.0, 0.1);
+}
+
+// --nb with or without its level: alone it is the default level, and a
+// number after it is its level, not a file name.
+TEST_F(DemodCliTest, NoiseBlankerLevelMayBeLeftOut) {
+  iqgen({"--rate", "32000", "--seconds", "1", "--tone", "-1700:0.3", "--noise", "0.01", "in.wav"});
+  ASSERT_EQ(demod({"--nb", "in.wav", "alone.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"--nb", "20", "in.wav", "twenty.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"in.wav", "out.wav", "--nb"}).exit_code, 0);
+  ASSERT_EQ(demod({"--nb=6", "in.wav", "six.wav"}).exit_code, 0);
+  ASSERT_EQ(demod({"in.wav", "plain.wav"}).exit_code, 0);
+  const Wav alone = read_wav("alone.wav");
+  EXPECT_EQ(alone.samples, read_wav("twenty.wav").samples);
+  EXPECT_EQ(alone.samples, read_wav("out.wav").samples);
+  EXPECT_EQ(alone.info.frames, read_wav("plain.wav").info.frames);
+  // Without impulses nothing is blanked: only a few ms later, same level.
+  EXPECT_NEAR(level_dbfs(alone.samples, kSettle), level_dbfs(read_wav("plain.wav").samples, kSettle),
+              0.1);
+  EXPECT_NEAR(level_dbfs(read_wav("six.wav").samples, kSettle),
+              level_dbfs(read_wav("plain.wav").samples, kSettle), 0.1);
 }
 
 TEST_F(DemodCliTest, AgcBringsAWeakSignalToMinus12dBFS) {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
+#include "dsp/signal_meter.h"
 #include "receiver/playback_fifo.h"
 #include "receiver/playback_latency.h"
 #include "receiver_rig.h"
@@ -48,6 +50,7 @@ ListeningSettings everything_on() {
   s.meter = true;
   s.noise_reduction = true;
   s.notch = true;
+  s.noise_blanker = true;
   return s;
 }
 
@@ -268,6 +271,200 @@ TEST(PlaybackLatency, AddsTheTimeSinceTheBlockAndEveryDelay) {
   // The same block played again later tells nothing new.
   EXPECT_NEAR(latency.buffer_filled(1000, 320, 8000, t0 + 155ms, true), 0.205, 1e-9);
 }
+
+// ---- Noise blanker ------------------------------------------------------------
+
+struct Impulses {
+  const char* name;
+  double per_second;  // 0: none
+  double width_us;
+  double above_db;  // each impulse's power above the tone's
+  // What the impulses leave includes the gaps the blanker cuts into the
+  // tone (as much power as the gaps' share of the time): impulses 20 or
+  // 30 dB above it leave only a little more than that to take away.
+  double min_cut_db = 20.0;
+  double level_db = kBlankerDefaultDb;  // the blanker's level
+};
+
+constexpr double kRate = 32000;
+constexpr double kToneHz = 1234;
+constexpr double kToneAmplitude = 300;
+
+// Three seconds at 32000 Hz: a tone, white noise 10 dB below it, and
+// impulses of random complex noise under a rectangular envelope.
+std::vector<std::uint8_t> recording(const Impulses& c, bool with_impulses) {
+  std::mt19937 random(77);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  const int count = static_cast<int>(3 * kRate);
+  const double noise_rms = kToneAmplitude / std::sqrt(2.0) / std::sqrt(10.0);
+  const double impulse_rms = kToneAmplitude * std::pow(10.0, c.above_db / 20.0) / std::sqrt(2.0);
+  const int width = static_cast<int>(std::lround(c.width_us * 1e-6 * kRate));
+  const int every = c.per_second > 0 ? static_cast<int>(kRate / c.per_second) : 0;
+  std::vector<Frame> frames;
+  for (int n = 0; n < count; ++n) {
+    // Below the band's centre: heard at kToneHz in LSB, the mode at start.
+    const double angle = -6.283185307179586 * kToneHz * n / kRate;
+    double i = kToneAmplitude * std::cos(angle) + noise_rms * normal(random);
+    double q = kToneAmplitude * std::sin(angle) + noise_rms * normal(random);
+    const double ii = impulse_rms * normal(random), qq = impulse_rms * normal(random);
+    // Impulses at a steady rate, a little off the buffers' edges.
+    if (with_impulses && every > 0 && (n + 37) % every < width) {
+      i += ii;
+      q += qq;
+    }
+    frames.push_back({static_cast<std::int16_t>(std::clamp(std::lround(i), -32768L, 32767L)),
+                      static_cast<std::int16_t>(std::clamp(std::lround(q), -32768L, 32767L))});
+  }
+  return frame_bytes(frames);
+}
+
+class BlankerTest : public ListeningReceiverTest, public ::testing::WithParamInterface<Impulses> {
+ protected:
+  // The receiver's audio for the recording, in 125 ms buffers.
+  std::vector<double> audio(const std::vector<std::uint8_t>& bytes, bool blanker,
+                            std::int64_t* blanked = nullptr, double level_db = kBlankerDefaultDb) {
+    Rig rig;
+    start(rig);
+    ListeningSettings s;
+    s.noise_blanker = blanker;
+    s.blanker_db = level_db;
+    rig.rx.listening.configure(s);
+    std::vector<double> out;
+    for (std::size_t at = 0; at < bytes.size(); at += 16000) {
+      std::vector<std::uint8_t> buffer(bytes.begin() + at, bytes.begin() + at + 16000);
+      feed(rig.rx, buffer);
+      out.insert(out.end(), rig.rx.out_samples.begin(), rig.rx.out_samples.begin() + rig.rx.out_count);
+    }
+    if (blanked) *blanked = rig.rx.listening.blanker().blanked_frames();
+    return out;
+  }
+};
+
+// Energy of a - b over the last two seconds.
+double difference_energy(const std::vector<double>& a, const std::vector<double>& b) {
+  double sum = 0;
+  for (std::size_t n = a.size() - 16000; n < a.size(); ++n) sum += (a[n] - b[n]) * (a[n] - b[n]);
+  return sum;
+}
+
+// Power of the tone in the last two seconds (a whole number of its cycles).
+double tone_power(const std::vector<double>& x) {
+  double re = 0, im = 0;
+  for (std::size_t n = x.size() - 16000; n < x.size(); ++n) {
+    const double angle = 6.283185307179586 * kToneHz * static_cast<double>(n) / 8000.0;
+    re += x[n] * std::cos(angle);
+    im += x[n] * std::sin(angle);
+  }
+  return 2 * (re * re + im * im) / (16000.0 * 16000.0);
+}
+
+// The impulses' share of the audio (the output with them less the output
+// without them, each with the blanker as set) at least 20 dB down; the
+// tone within 1 dB of the tone heard without impulses or blanker.
+TEST_P(BlankerTest, ImpulsesDown20dBToneWithin1dB) {
+  const Impulses c = GetParam();
+  const auto clean = recording(c, false), noisy = recording(c, true);
+  const std::vector<double> clean_off = audio(clean, false), noisy_off = audio(noisy, false);
+  std::int64_t blanked = 0;
+  const std::vector<double> clean_on = audio(clean, true, nullptr, c.level_db);
+  const std::vector<double> noisy_on = audio(noisy, true, &blanked, c.level_db);
+  const double cut = 10 * std::log10(difference_energy(noisy_off, clean_off) /
+                                     difference_energy(noisy_on, clean_on));
+  const double tone = 10 * std::log10(tone_power(noisy_on) / tone_power(clean_off));
+  std::printf("measured: blanker %s: impulses -%.1f dB, tone %+.2f dB (%.1f %% of the frames blanked)\n", c.name, cut, tone, 100.0 * blanked / (3 * kRate));
+  EXPECT_GE(cut, c.min_cut_db);
+  EXPECT_LT(std::abs(tone), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BlankerTest,
+                         ::testing::Values(Impulses{"100_per_s_50us_40dB", 100, 50, 40},
+                                           Impulses{"100_per_s_200us_40dB", 100, 200, 40},
+                                           Impulses{"100_per_s_500us_40dB", 100, 500, 40},
+                                           Impulses{"10_per_s_2ms_60dB", 10, 2000, 60},
+                                           Impulses{"200_per_s_50us_60dB", 200, 50, 60},
+                                           Impulses{"50_per_s_500us_30dB_level12", 50, 500, 30, 15, 12},
+                                           Impulses{"200_per_s_100us_20dB_level12", 200, 100, 20, 6, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without impulses the blanker blanks nothing and the audio keeps its
+// level (to 0.1 dB); the tone and noise only come a few ms later.
+TEST_F(BlankerTest, WithoutImpulsesNothingIsBlanked) {
+  const auto clean = recording(Impulses{"none", 0, 0, 0}, false);
+  std::int64_t blanked = -1;
+  const std::vector<double> off = audio(clean, false), on = audio(clean, true, &blanked);
+  double p_off = 0, p_on = 0;
+  for (std::size_t n = off.size() - 16000; n < off.size(); ++n) {
+    p_off += off[n] * off[n];
+    p_on += on[n] * on[n];
+  }
+  const double change = 10 * std::log10(p_on / p_off);
+  std::printf("measured: blanker without impulses: %+.3f dB, %lld frames blanked\n", change,
+              static_cast<long long>(blanked));
+  EXPECT_EQ(blanked, 0);
+  EXPECT_LT(std::abs(change), 0.1);
+}
+
+// A station 40 dB stronger keying up is a signal, not an impulse: nothing
+// of it is blanked.
+TEST_F(BlankerTest, AStrongSignalComingUpIsNotCut) {
+  std::vector<Frame> frames;
+  for (int n = 0; n < static_cast<int>(2 * kRate); ++n) {
+    const double amplitude = n < kRate ? 200.0 : 20000.0;
+    const double angle = -6.283185307179586 * kToneHz * n / kRate;
+    frames.push_back({static_cast<std::int16_t>(std::lround(amplitude * std::cos(angle))),
+                      static_cast<std::int16_t>(std::lround(amplitude * std::sin(angle)))});
+  }
+  std::int64_t blanked = -1;
+  audio(frame_bytes(frames), true, &blanked);
+  EXPECT_EQ(blanked, 0);
+}
+
+// ---- S-meter -------------------------------------------------------------------
+
+struct MeterInput {
+  double input_dbfs;    // the tone's level at the sound card (I and Q peaks)
+  double offset_dbm;    // the user's calibration: dBm at the antenna for 0 dBFS
+  const char* s_units;  // S9 = -73 dBm, 6 dB an S-unit
+};
+
+class SMeterTable : public ListeningReceiverTest, public ::testing::WithParamInterface<MeterInput> {};
+
+// A tone of known level at the input, in the passband, reads its level in
+// dBm at the antenna (input dBFS + calibration) within 0.3 dB, and the
+// S-units that level is.
+TEST_P(SMeterTable, ReadsTheInputLevelPlusTheCalibration) {
+  const MeterInput c = GetParam();
+  start(a);
+  ListeningSettings s;
+  s.meter = true;
+  a.rx.listening.configure(s);
+  const double amplitude = 32768.0 * std::pow(10.0, c.input_dbfs / 20.0);
+  std::vector<Frame> frames;
+  for (int n = 0; n < 3 * 4000; ++n) {
+    const double angle = -6.283185307179586 * 1234.0 * n / 32000.0;  // heard in LSB
+    frames.push_back({static_cast<std::int16_t>(std::lround(amplitude * std::cos(angle))),
+                      static_cast<std::int16_t>(std::lround(amplitude * std::sin(angle)))});
+  }
+  std::vector<std::uint8_t> bytes = frame_bytes(frames);
+  for (std::size_t at = 0; at < bytes.size(); at += 16000) {
+    std::vector<std::uint8_t> buffer(bytes.begin() + at, bytes.begin() + at + 16000);
+    feed(a.rx, buffer);
+  }
+  const double dbm = meter_dbm(a.rx.listening.meter().level_dbfs(), c.offset_dbm);
+  std::printf("measured: S-meter %.0f dBFS in, calibration %.0f dBm: %.2f dBm, %s\n", c.input_dbfs,
+              c.offset_dbm, dbm, s_units_text(dbm).c_str());
+  EXPECT_NEAR(dbm, c.input_dbfs + c.offset_dbm, 0.3);
+  EXPECT_EQ(s_units_text(dbm), c.s_units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SMeterTable,
+                         ::testing::Values(MeterInput{-40, -33, "S9"},       // -73 dBm
+                                           MeterInput{-20, -33, "S9+20"},    // -53 dBm
+                                           MeterInput{-6, -33, "S9+34"},     // -39 dBm
+                                           MeterInput{-52, -33, "S7"},       // -85 dBm
+                                           MeterInput{-70, -33, "S4"},       // -103 dBm
+                                           MeterInput{-30, -43, "S9"},       // -73 dBm
+                                           MeterInput{-60, -20, "S8"}));     // -80 dBm: 7.83
 
 }  // namespace
 }  // namespace zerbin::test

@@ -80,7 +80,11 @@ TEST_F(AudioExtrasTest, MenuSwitchesReachTheReceiverAndAreRemembered) {
   trigger("AGC fast (CW)");
   trigger("Noise reduction");
   trigger("Auto-notch (SSB)");
+  trigger("Noise blanker");
+  trigger("Blanker level 30 dB (blanks less)");
   const ListeningSettings s = form->receiver().listening.settings();
+  EXPECT_TRUE(s.noise_blanker);
+  EXPECT_EQ(s.blanker_db, 30.0);
   EXPECT_TRUE(s.agc);
   EXPECT_EQ(s.agc_speed, AgcSpeed::kFast);
   EXPECT_TRUE(s.noise_reduction);
@@ -95,10 +99,14 @@ TEST_F(AudioExtrasTest, MenuSwitchesReachTheReceiverAndAreRemembered) {
   EXPECT_TRUE(again.noise_reduction);
   EXPECT_TRUE(extras().action("AGC fast (CW)")->isChecked());
   EXPECT_TRUE(extras().action("Noise reduction")->isChecked());
+  EXPECT_TRUE(again.noise_blanker);
+  EXPECT_EQ(again.blanker_db, 30.0);
+  EXPECT_TRUE(extras().action("Blanker level 30 dB (blanks less)")->isChecked());
 
   trigger("AGC off");
   trigger("Noise reduction");
   trigger("Auto-notch (SSB)");
+  trigger("Noise blanker");
   EXPECT_FALSE(form->receiver().listening.settings().anything_on());
 }
 
