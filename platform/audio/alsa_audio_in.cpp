@@ -64,7 +64,11 @@ bool AlsaAudioIn::start_stream(bool report) {
 }
 
 void AlsaAudioIn::Stop() {
-  reconnect_.cancel();
+  if (reconnect_.active()) {
+    // Given up (or started afresh): the device is no longer awaited.
+    reconnect_.cancel();
+    if (OnDeviceNotice) OnDeviceNotice("");
+  }
   close_stream();
 }
 

@@ -66,7 +66,11 @@ bool AlsaAudioOut::start_stream(bool report) {
 }
 
 void AlsaAudioOut::Stop() {
-  reconnect_.cancel();
+  if (reconnect_.active()) {
+    // Given up (or started afresh): the device is no longer awaited.
+    reconnect_.cancel();
+    if (OnDeviceNotice) OnDeviceNotice("");
+  }
   close_stream();
 }
 

@@ -376,6 +376,29 @@ TEST_F(SoundServerTest, OutputReconnectsByItselfWhenTheSoundServerRestarts) {
   EXPECT_EQ(server_streams("sink-inputs"), 1);
 }
 
+// The user picks another device (or none) while the lost one is awaited:
+// the retries end and so does the notice.
+TEST_F(SoundServerTest, OutputStoppedWhileReconnectingTakesBackItsNotice) {
+  AlsaAudioOut out;
+  configure_out(out);
+  ToneFill fill;
+  out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+  std::vector<std::string> notices;
+  out.OnDeviceNotice = [&](const std::string& text) { notices.push_back(text); };
+  ASSERT_TRUE(out.Start());
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(sound_server("stop"));
+  ASSERT_TRUE(run_until([&] { return !notices.empty(); }, 8000)) << "no word of the loss";
+  out.Stop();
+  EXPECT_FALSE(out.Reconnecting());
+  EXPECT_EQ(notices, (std::vector<std::string>{"Sound output lost \u2014 reconnecting\u2026", ""}));
+  ASSERT_TRUE(sound_server("start"));
+  ::testing::internal::GetCapturedStderr();
+  run_for(1500);  // no retry is left to start it behind the user's back
+  EXPECT_FALSE(out.Running());
+  EXPECT_EQ(notices.size(), 2u);
+}
+
 TEST_F(SoundServerTest, InputReconnectsByItselfWhenTheSoundServerRestarts) {
   AlsaAudioIn in;
   in.FrameRate = kInRate;
