@@ -88,6 +88,8 @@ QString latency_text(double seconds) {
   return QString("Latency %1 s").arg(seconds, 0, 'f', 2);
 }
 
+QString underrun_text(std::int64_t count) { return QString("Underruns %1").arg(count); }
+
 AudioExtras::AudioExtras(TForm1& window) : QObject(&window), window_(window) {
   prefs_ = AudioPreferences::load();
   build_menu();
@@ -172,11 +174,14 @@ void AudioExtras::build_panel() {
   volume_text_->setMinimumWidth(60);
   latency_ = new QLabel(latency_text(-1), panel_);
   latency_->setMinimumWidth(120);
+  underruns_ = new QLabel(underrun_text(0), panel_);
+  underruns_->setMinimumWidth(110);
   controls->addWidget(volume_label);
   controls->addWidget(volume_, 1);
   controls->addWidget(volume_text_);
   controls->addSpacing(16);
   controls->addWidget(latency_);
+  controls->addWidget(underruns_);
   rows->addLayout(controls);
   meter_bar_ = new MeterBar(panel_);
   meter_bar_->setMinimumHeight(20);
@@ -229,7 +234,10 @@ void AudioExtras::refresh() {
                                 .arg(QString::fromStdString(s_units_text(dbm)))
                                 .arg(m.level_dbfs(), 0, 'f', 0));
   }
-  if (prefs_.panel) latency_->setText(latency_text(rx.latency.seconds()));
+  if (prefs_.panel) {
+    latency_->setText(latency_text(rx.latency.seconds()));
+    underruns_->setText(underrun_text(window_.AudioOut1->Underruns()));
+  }
 }
 
 void AudioExtras::ask_calibration() {

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 
 #include "dsp/noise_blanker.h"
 
@@ -49,6 +50,7 @@ class AudioExtras : public QObject {
   QFrame* panel() const { return panel_; }
   MeterBar* meter_bar() const { return meter_bar_; }
   QLabel* latency_label() const { return latency_; }
+  QLabel* underrun_label() const { return underruns_; }
   QSlider* volume_slider() const { return volume_; }
 
   // The actions of the submenu, by their text.
@@ -73,10 +75,14 @@ class AudioExtras : public QObject {
   QLabel* volume_text_ = nullptr;
   MeterBar* meter_bar_ = nullptr;
   QLabel* latency_ = nullptr;
+  QLabel* underruns_ = nullptr;
   QTimer* refresh_timer_ = nullptr;
 };
 
 // "Latency 0.61 s"; "Latency –" before anything has been measured.
 QString latency_text(double seconds);
+
+// "Underruns 3": times playback ran dry since it started.
+QString underrun_text(std::int64_t count);
 
 }  // namespace zerbin

@@ -25,6 +25,7 @@
 #include "platform/cli/program_exit.h"
 #include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/device_menu.h"
+#include "ui/device_notice.h"
 #include "ui/player_control.h"
 #include "ui/recording_control.h"
 #include "ui/station_control.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
 
   // The extras of the spectrum's context menu.
   zerbin::DeviceMenu devices(Form1);
+  zerbin::DeviceNotice device_notice(Form1);
   zerbin::RecordingControl recording(Form1);
   std::optional<zerbin::PlayerControl> player;
   if (iq_file != nullptr) player.emplace(Form1, *iq_file);

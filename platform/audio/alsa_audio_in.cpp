@@ -6,6 +6,17 @@
 
 namespace zerbin {
 
+namespace {
+const char* const kInputLost = "Sound input lost \u2014 reconnecting\u2026";
+}
+
+AlsaAudioIn::AlsaAudioIn()
+    : reconnect_([this] {
+        if (!start_stream(false)) return false;
+        if (OnDeviceNotice) OnDeviceNotice("");
+        return true;
+      }) {}
+
 AlsaAudioIn::~AlsaAudioIn() {
   EventGate::forget(this);
   pcm_.close();
@@ -13,17 +24,24 @@ AlsaAudioIn::~AlsaAudioIn() {
 
 bool AlsaAudioIn::Start() {
   Stop();
+  return start_stream(true);
+}
+
+// Start() itself, and each retry after a loss (which says nothing until
+// the device is back, rather than a line a second).
+bool AlsaAudioIn::start_stream(bool report) {
+  close_stream();
   device_ = Device.empty() ? alsa_device_name(WaveDevice) : Device;
   std::string problem;
   format_ = stream_format(*this, problem);
   format_.wake_ups_per_buffer = wake_ups_per_buffer_;
   if (!problem.empty()) {
-    report_audio_problem("cannot open sound input \"" + device_ + "\": " + problem);
+    if (report) report_audio_problem("cannot open sound input \"" + device_ + "\": " + problem);
     return false;
   }
   problem = pcm_.open(device_, SND_PCM_STREAM_CAPTURE, format_, "sound input");
   if (!problem.empty()) {
-    report_audio_problem(problem);
+    if (report) report_audio_problem(problem);
     return false;
   }
   ring_.allocate(format_.buffers, BufferSize);
@@ -35,7 +53,9 @@ bool AlsaAudioIn::Start() {
 
   const int err = snd_pcm_start(pcm_.pcm());
   if (err < 0) {
-    report_audio_problem("cannot start sound input \"" + device_ + "\": " + snd_strerror(err));
+    if (report) {
+      report_audio_problem("cannot start sound input \"" + device_ + "\": " + snd_strerror(err));
+    }
     pcm_.close();
     return false;
   }
@@ -44,10 +64,29 @@ bool AlsaAudioIn::Start() {
 }
 
 void AlsaAudioIn::Stop() {
+  if (reconnect_.active()) {
+    // Given up (or started afresh): the device is no longer awaited.
+    reconnect_.cancel();
+    if (OnDeviceNotice) OnDeviceNotice("");
+  }
+  close_stream();
+}
+
+void AlsaAudioIn::close_stream() {
   EventGate::forget(this);
   pcm_.close();
   // The ring stays allocated: a handler that stops the stream still holds
   // one of its buffers.
+}
+
+// The device failed in a way ALSA cannot recover from (the sound server
+// went away): said once, then tried again every second at the same
+// settings.
+void AlsaAudioIn::lose(const std::string& why) {
+  report_audio_problem("sound input \"" + device_ + "\" lost: " + why + "; reconnecting");
+  close_stream();
+  reconnect_.start();
+  if (OnDeviceNotice) OnDeviceNotice(kInputLost);
 }
 
 std::int64_t AlsaAudioIn::DelayFrames() {
@@ -138,8 +177,7 @@ bool AlsaAudioIn::recover(int err) {
     r = snd_pcm_start(pcm_.pcm());
   }
   if (r < 0) {
-    report_audio_problem("sound input \"" + device_ + "\" stopped: " + snd_strerror(r));
-    Stop();
+    lose(snd_strerror(r));
     return false;
   }
   // The signal has a gap; count time afresh from the next frames.

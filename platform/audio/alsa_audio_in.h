@@ -12,6 +12,7 @@
 #include "platform/audio/alsa_pcm.h"
 #include "platform/audio/audio_component.h"
 #include "platform/audio/buffer_ring.h"
+#include "platform/audio/device_reconnect.h"
 #include "platform/audio/event_gate.h"
 #include "platform/audio/stream_format.h"
 
@@ -19,7 +20,7 @@ namespace zerbin {
 
 class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
  public:
-  AlsaAudioIn() = default;
+  AlsaAudioIn();
   ~AlsaAudioIn() override;
   AlsaAudioIn(const AlsaAudioIn&) = delete;
   AlsaAudioIn& operator=(const AlsaAudioIn&) = delete;
@@ -36,6 +37,10 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
 
   bool Running() const { return pcm_.is_open(); }
 
+  // The device went away while recording and is tried again once a second
+  // (OnDeviceNotice says so); Start() or Stop() ends the retries.
+  bool Reconnecting() const { return reconnect_.active(); }
+
   // ALSA's delay of the capture plus the frames of the buffer being filled.
   std::int64_t DelayFrames() override;
   void SetWakeUpsPerBuffer(int count) override;
@@ -50,6 +55,9 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   std::int64_t Overruns() const { return overruns_; }
 
  private:
+  bool start_stream(bool report);
+  void close_stream();
+  void lose(const std::string& why);
   void service();
   void resume() override;
   bool read_available();
@@ -70,6 +78,7 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   bool clock_running_ = false;
   std::chrono::steady_clock::time_point clock_start_;
   std::int64_t frames_since_start_ = 0;
+  DeviceReconnect reconnect_;
 };
 
 }  // namespace zerbin

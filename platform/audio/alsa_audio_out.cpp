@@ -4,7 +4,16 @@
 
 namespace zerbin {
 
-AlsaAudioOut::AlsaAudioOut() {
+namespace {
+const char* const kOutputLost = "Sound output lost \u2014 reconnecting\u2026";
+}
+
+AlsaAudioOut::AlsaAudioOut()
+    : reconnect_([this] {
+        if (!start_stream(false)) return false;
+        if (OnDeviceNotice) OnDeviceNotice("");
+        return true;
+      }) {
   idle_wake_.setSingleShot(true);
   idle_wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&idle_wake_, &QTimer::timeout, [this] {
@@ -21,16 +30,23 @@ AlsaAudioOut::~AlsaAudioOut() {
 
 bool AlsaAudioOut::Start() {
   Stop();
+  return start_stream(true);
+}
+
+// Start() itself, and each retry after a loss (which says nothing until
+// the device is back, rather than a line a second).
+bool AlsaAudioOut::start_stream(bool report) {
+  close_stream();
   device_ = Device.empty() ? alsa_device_name(WaveDevice) : Device;
   std::string problem;
   format_ = stream_format(*this, problem);
   if (!problem.empty()) {
-    report_audio_problem("cannot open sound output \"" + device_ + "\": " + problem);
+    if (report) report_audio_problem("cannot open sound output \"" + device_ + "\": " + problem);
     return false;
   }
   problem = pcm_.open(device_, SND_PCM_STREAM_PLAYBACK, format_, "sound output");
   if (!problem.empty()) {
-    report_audio_problem(problem);
+    if (report) report_audio_problem(problem);
     return false;
   }
   ring_.allocate(format_.buffers, BufferSize);
@@ -41,7 +57,7 @@ bool AlsaAudioOut::Start() {
 
   if (!fill_ring_at_start(*this, ring_, queue_, format_.bytes_per_frame) ||
       !Running()) {
-    Stop();
+    close_stream();
     return false;
   }
   if (!write_queued()) return false;
@@ -50,9 +66,28 @@ bool AlsaAudioOut::Start() {
 }
 
 void AlsaAudioOut::Stop() {
+  if (reconnect_.active()) {
+    // Given up (or started afresh): the device is no longer awaited.
+    reconnect_.cancel();
+    if (OnDeviceNotice) OnDeviceNotice("");
+  }
+  close_stream();
+}
+
+void AlsaAudioOut::close_stream() {
   EventGate::forget(this);
   idle_wake_.stop();
   pcm_.close();
+}
+
+// The device failed in a way ALSA cannot recover from (the sound server
+// went away): said once, then tried again every second at the same
+// settings; the handler's volume and the rest stay as they are.
+void AlsaAudioOut::lose(const std::string& why) {
+  report_audio_problem("sound output \"" + device_ + "\" lost: " + why + "; reconnecting");
+  close_stream();
+  reconnect_.start();
+  if (OnDeviceNotice) OnDeviceNotice(kOutputLost);
 }
 
 std::int64_t AlsaAudioOut::DelayFrames() {
@@ -173,8 +208,7 @@ bool AlsaAudioOut::recover(int err) {
   if (err == -EPIPE) ++underruns_;
   const int r = snd_pcm_recover(pcm_.pcm(), err, 1);
   if (r < 0) {
-    report_audio_problem("sound output \"" + device_ + "\" stopped: " + snd_strerror(r));
-    Stop();
+    lose(snd_strerror(r));
     return false;
   }
   // The device is empty again, so the buffers it held count as played.

@@ -6,12 +6,14 @@
 // event loop: no audio thread.
 
 #include <QTimer>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "platform/audio/alsa_pcm.h"
 #include "platform/audio/audio_component.h"
 #include "platform/audio/buffer_ring.h"
+#include "platform/audio/device_reconnect.h"
 #include "platform/audio/event_gate.h"
 #include "platform/audio/play_queue.h"
 #include "platform/audio/stream_format.h"
@@ -33,10 +35,14 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   bool Start() override;
 
   // Closes the device; what is queued is dropped. May be called from the
-  // component's own handler.
+  // component's own handler. Also ends the retries after a loss.
   void Stop();
 
   bool Running() const { return pcm_.is_open(); }
+
+  // The device went away while playing and is tried again once a second
+  // (OnDeviceNotice says so); Start() or Stop() ends the retries.
+  bool Reconnecting() const { return reconnect_.active(); }
 
   // ALSA's delay of the playback plus the queued frames not yet written
   // to the device.
@@ -49,9 +55,12 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
 
   // Times the device ran out of samples because the program did not keep
   // up (or the handlers queued too little); playback went on each time.
-  std::int64_t Underruns() const { return underruns_; }
+  std::int64_t Underruns() const override { return underruns_; }
 
  private:
+  bool start_stream(bool report);
+  void close_stream();
+  void lose(const std::string& why);
   void service();
   void resume() override;
   bool played_position(std::int64_t& played);
@@ -66,8 +75,9 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   std::string device_;
   int write_pos_ = 0;           // queue entry being written
   std::int64_t written_ = 0;    // frames handed to the device
-  std::int64_t underruns_ = 0;
+  std::atomic<std::int64_t> underruns_{0};
   QTimer idle_wake_;
+  DeviceReconnect reconnect_;
 };
 
 }  // namespace zerbin

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace zerbin {
 
@@ -31,6 +32,12 @@ class TAudioComponent {
   // device that cannot be opened is reported on standard error and the
   // result is false; the program goes on without that stream.
   virtual bool Start() = 0;
+
+  // Raised with one line for the user when the device went away (the
+  // sound server restarted, a card was pulled) and the component keeps
+  // trying to get it back, and with "" once it plays or records again.
+  // May come from whatever thread runs the component: a window queues it.
+  std::function<void(const std::string& notice)> OnDeviceNotice;
 
   // Frames between the device's connector and the program, as the device
   // reports them: for recording, recorded but not yet handed to the
@@ -57,6 +64,10 @@ class TAudioOut : public TAudioComponent {
   // Raised for every buffer about to be played; Start() raises it for
   // every buffer of the ring before any is queued.
   TBufferEvent OnFillBuffer;
+
+  // Times the device ran out of samples since Start(); 0 where playback
+  // cannot run dry (files). May be read from any thread.
+  virtual std::int64_t Underruns() const { return 0; }
 };
 
 }  // namespace zerbin

@@ -330,6 +330,104 @@ TEST_F(SoundServerTest, OutputGoesOnAfterTheProgramFellBehind) {
   EXPECT_TRUE(out.Running());
 }
 
+// ---- the sound server restarting ------------------------------------------------
+
+// The folder the test sound server lives in, from its socket's address.
+std::string sound_server_dir() {
+  const std::string socket = std::getenv("PULSE_SERVER");
+  const std::string marker = "/runtime/pulse/native";
+  return socket.substr(socket.find(':') + 1, socket.size() - marker.size() - socket.find(':') - 1);
+}
+
+bool sound_server(const char* command) {
+  return QProcess::execute(ZERBIN_TEST_SOUND_SERVER,
+                           {command, QString::fromStdString(sound_server_dir())}) == 0;
+}
+
+// Stops the server under a running stream, checks the notice, starts it
+// again and waits for the stream to come back by itself.
+TEST_F(SoundServerTest, OutputReconnectsByItselfWhenTheSoundServerRestarts) {
+  AlsaAudioOut out;
+  configure_out(out);
+  ToneFill fill;
+  out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+  std::vector<std::string> notices;
+  out.OnDeviceNotice = [&](const std::string& text) { notices.push_back(text); };
+  ASSERT_TRUE(out.Start());
+  ASSERT_TRUE(run_until([&] { return fill.addresses.size() >= 6; }, 4000));
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(sound_server("stop"));
+  ASSERT_TRUE(run_until([&] { return !notices.empty(); }, 8000)) << "no word of the loss";
+  EXPECT_EQ(notices, std::vector<std::string>{"Sound output lost \u2014 reconnecting\u2026"});
+  EXPECT_TRUE(out.Reconnecting());
+  run_for(2500);  // retries against no server say nothing more
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  ASSERT_TRUE(sound_server("start"));
+  ASSERT_TRUE(run_until([&] { return notices.size() == 2; }, 8000)) << "did not come back";
+  EXPECT_EQ(notices.back(), "");
+  EXPECT_TRUE(out.Running());
+  EXPECT_FALSE(out.Reconnecting());
+  // Playing again: the device asks for buffers at its pace.
+  const std::size_t back = fill.addresses.size();
+  ASSERT_TRUE(run_until([&] { return fill.addresses.size() >= back + 8; }, 6000));
+  EXPECT_EQ(server_streams("sink-inputs"), 1);
+}
+
+// The user picks another device (or none) while the lost one is awaited:
+// the retries end and so does the notice.
+TEST_F(SoundServerTest, OutputStoppedWhileReconnectingTakesBackItsNotice) {
+  AlsaAudioOut out;
+  configure_out(out);
+  ToneFill fill;
+  out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+  std::vector<std::string> notices;
+  out.OnDeviceNotice = [&](const std::string& text) { notices.push_back(text); };
+  ASSERT_TRUE(out.Start());
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(sound_server("stop"));
+  ASSERT_TRUE(run_until([&] { return !notices.empty(); }, 8000)) << "no word of the loss";
+  out.Stop();
+  EXPECT_FALSE(out.Reconnecting());
+  EXPECT_EQ(notices, (std::vector<std::string>{"Sound output lost \u2014 reconnecting\u2026", ""}));
+  ASSERT_TRUE(sound_server("start"));
+  ::testing::internal::GetCapturedStderr();
+  run_for(1500);  // no retry is left to start it behind the user's back
+  EXPECT_FALSE(out.Running());
+  EXPECT_EQ(notices.size(), 2u);
+}
+
+TEST_F(SoundServerTest, InputReconnectsByItselfWhenTheSoundServerRestarts) {
+  AlsaAudioIn in;
+  in.FrameRate = kInRate;
+  in.Stereo = true;
+  in.BufferSize = 2400;  // 12.5 ms
+  int events = 0;
+  in.OnBufferFilled = [&](std::uint8_t*, std::int32_t&) { ++events; return true; };
+  std::vector<std::string> notices;
+  in.OnDeviceNotice = [&](const std::string& text) { notices.push_back(text); };
+  ASSERT_TRUE(in.Start());
+  ASSERT_TRUE(run_until([&] { return events >= 8; }, 4000));
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(sound_server("stop"));
+  ASSERT_TRUE(run_until([&] { return !notices.empty(); }, 8000)) << "no word of the loss";
+  EXPECT_EQ(notices, std::vector<std::string>{"Sound input lost \u2014 reconnecting\u2026"});
+  run_for(2500);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+  ASSERT_TRUE(sound_server("start"));
+  ASSERT_TRUE(run_until([&] { return notices.size() == 2; }, 8000)) << "did not come back";
+  EXPECT_EQ(notices.back(), "");
+  EXPECT_FALSE(in.Reconnecting());
+  const int back = events;
+  ASSERT_TRUE(run_until([&] { return events >= back + 8; }, 6000));
+  EXPECT_EQ(server_streams("source-outputs"), 1);
+}
+
 // ---- a device that is not there ----------------------------------------------------
 
 struct MissingDeviceCase {

@@ -186,6 +186,11 @@ TEST_F(AudioExtrasTest, PanelVolumeAndLatency) {
   EXPECT_EQ(form->receiver().listening.settings().volume_db, -12.0);
   EXPECT_EQ(open_user_settings()->value("audio/volume_db").toDouble(), -12.0);
   EXPECT_EQ(latency_text(0.6149), "Latency 0.61 s");
+  // The playback's underruns beside the latency, as the output counts them.
+  EXPECT_TRUE(extras().underrun_label()->isVisible());
+  extras().refresh();
+  EXPECT_EQ(extras().underrun_label()->text(), underrun_text(form->AudioOut1->Underruns()));
+  EXPECT_EQ(underrun_text(3), "Underruns 3");
 }
 
 TEST_F(AudioExtrasTest, LowLatencyRestartsPlaybackWithShortBuffersAndBack) {

@@ -18,6 +18,7 @@
 #include "platform/toolkit/track_bar.h"
 #include "tests/support/test_signals.h"
 #include "tests/support/work_folder.h"
+#include "ui/device_notice.h"
 #include "ui/tform1.h"
 #include "ui/trim_extras.h"
 
@@ -141,6 +142,47 @@ TEST_F(SoundCardEndToEnd, OneClickTrimKeepsTheSoundGoing) {
   EXPECT_NEAR(form.delbar_->Position(), 50, 1);
   test::run_for(1500);
   EXPECT_GE(form.trimExtras().monitor().latest().rejection_db, 60.0);
+}
+
+// The sound server restarts under the running receiver: the window says
+// so while it is away, both streams come back by themselves, and the tone
+// is heard again at the level it had, volume setting and all.
+TEST_F(SoundCardEndToEnd, ComesBackAtTheSameLevelAfterTheSoundServerRestarts) {
+  TForm1 form(std::make_unique<AlsaAudioIn>(), std::make_unique<AlsaAudioOut>(),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  DeviceNotice notice(form);
+  ListeningSettings quieter = form.receiver().listening.settings();
+  quieter.volume_db = -6.0;
+  form.receiver().listening.configure(quieter);
+  QTest::mouseClick(form.Button2, Qt::LeftButton);  // USB
+  play_iq_tone(1500);
+  start_recording("before.raw");
+  const std::vector<double> before = record_for("before.raw", 3.0, 1.2);
+
+  const std::string socket = std::getenv("PULSE_SERVER");
+  const QString dir = QString::fromStdString(
+      socket.substr(socket.find(':') + 1, socket.rfind("/runtime/") - socket.find(':') - 1));
+  feeder_.kill();
+  feeder_.waitForFinished(2000);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(QProcess::execute(ZERBIN_TEST_SOUND_SERVER, {"stop", dir}), 0);
+  const QString lost = QString::fromUtf8("Sound output lost \u2014 reconnecting\u2026");
+  ASSERT_TRUE(test::run_until(
+      [&] { return notice.label()->isVisibleTo(&form) && notice.label()->text().contains(lost); },
+      8000))
+      << notice.label()->text().toStdString();
+  ASSERT_EQ(QProcess::execute(ZERBIN_TEST_SOUND_SERVER, {"start", dir}), 0);
+  ASSERT_TRUE(test::run_until([&] { return !notice.label()->isVisibleTo(&form); }, 8000))
+      << notice.label()->text().toStdString();
+  ::testing::internal::GetCapturedStderr();
+
+  play_iq_tone(1500);
+  start_recording("after.raw");
+  const std::vector<double> after = record_for("after.raw", 3.0, 1.2);
+  EXPECT_NEAR(test::dominant_frequency(after, kOutRate), 1500.0, 30.0);
+  EXPECT_NEAR(test::rms(after), test::rms(before), 0.1 * test::rms(before))
+      << "before " << test::rms(before) << ", after " << test::rms(after);
+  EXPECT_EQ(form.receiver().listening.settings().volume_db, -6.0);
 }
 
 // The program itself, as started from a shell: in LSB (where it starts)

@@ -1,0 +1,25 @@
+#pragma once
+
+// Getting a lost sound device back: once a second the owner's `reopen` is
+// tried until it says the stream runs again. The timer belongs to the
+// component that owns this, so it runs on that component's thread.
+
+#include <QTimer>
+#include <functional>
+
+namespace zerbin {
+
+class DeviceReconnect {
+ public:
+  explicit DeviceReconnect(std::function<bool()> reopen);
+
+  void start();  // the device was lost: keep trying
+  void cancel();
+  bool active() const { return timer_.isActive(); }
+
+ private:
+  QTimer timer_;
+  std::function<bool()> reopen_;
+};
+
+}  // namespace zerbin
