@@ -8,8 +8,8 @@
 // Checked: the latency the receiver works out for display against the
 // one measured, with and without low-latency playback; low latency at or
 // under 0.25 s; 60 s of a steady tone through low-latency playback
-// without a gap longer than one sample; and no gap when the program is
-// held up for 40 ms.
+// without a gap and without a single sample left out or repeated; and no
+// gap when the program is held up for 40 ms.
 
 #include <gtest/gtest.h>
 
@@ -301,6 +301,11 @@ TEST_F(ListeningSoundTest, LowLatencyPlaysASteadyToneWithoutGaps) {
   EXPECT_GT(heard, static_cast<std::size_t>(seconds * kAudioRate * 0.95));
   EXPECT_EQ(gaps, 0);
   EXPECT_EQ(rx_.playback_fifo.ran_dry(), dry_before);
+  // Input and output run on the sound server's one clock: nothing drifts,
+  // so the queue leaves out and repeats nothing, and the tone is heard
+  // without a single step.
+  EXPECT_EQ(breaks, 0);
+  EXPECT_EQ(rx_.playback_fifo.dropped() + rx_.playback_fifo.repeated(), 0);
 }
 
 // The program held up for 40 ms now and then (the event loop busy, the
