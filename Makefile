@@ -4,6 +4,7 @@
 #   make bench  benchmarks (not part of the tests)
 #   make demo   the receiver on a synthetic I/Q recording
 #   make deb    the Debian package, checked with lintian (in build-deb/)
+#   make soak   10 minutes of real-time playback beside two CPU hogs, gaps counted
 #   make sanitize  every test on an AddressSanitizer + UBSan build
 #   make fuzz   each libFuzzer target for FUZZ_SECONDS (clang)
 
@@ -11,7 +12,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 
-.PHONY: run test bench demo deb deps configure display sanitize sanitize-build fuzz fuzz-build
+.PHONY: soak run test bench demo deb deps configure display sanitize sanitize-build fuzz fuzz-build
 
 deps:
 	@scripts/install-deps
@@ -38,6 +39,12 @@ test: configure
 	$(call build_targets,all)
 	@echo "== testing"
 	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure -j $(JOBS) | $(CURDIR)/scripts/test-verdict
+
+# The long real-time run (SOAK_SECONDS, 600): not part of make test.
+SOAK_SECONDS ?= 600
+soak: configure
+	$(call build_targets,audio_listening_tests)
+	@scripts/soak $(BUILD_DIR) $(SOAK_SECONDS)
 
 run: display configure
 	$(call build_targets,zerbin)
