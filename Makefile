@@ -5,6 +5,7 @@
 #   make demo   the receiver on a synthetic I/Q recording
 #   make listen-samples  before/after WAV pairs of the audio processes (run/listen/)
 #   make deb    the Debian package, checked with lintian (in build-deb/)
+#   make soak   10 minutes of real-time playback beside two CPU hogs, gaps counted
 #   make sanitize  every test on an AddressSanitizer + UBSan build
 #   make fuzz   each libFuzzer target for FUZZ_SECONDS (clang)
 
@@ -12,7 +13,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 SHELL := /bin/bash
 
-.PHONY: run test bench demo listen-samples deb deps configure display sanitize sanitize-build fuzz fuzz-build
+.PHONY: soak run test bench demo listen-samples deb deps configure display sanitize sanitize-build fuzz fuzz-build
 
 deps:
 	@scripts/install-deps
@@ -31,14 +32,20 @@ define build_targets
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(1)
 endef
 
-# One line per test; a failing test's output in full. A failing test runs
-# once more before it counts: the sound-server tests depend on a shared
-# server's timing (one failure in a hundred runs here). Tests run side by
-# side; those that share the sound server or an X display take turns.
+# One line per test; a failing test's output in full. Tests run side by
+# side; those that share the sound server or an X display take turns. The
+# last lines are the verdict: skipped tests summed up by their reason, then
+# CTest's count of those that passed.
 test: configure
 	$(call build_targets,all)
 	@echo "== testing"
-	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2 | grep --line-buffered -v '^ *Start *[0-9]*: '
+	@cd $(BUILD_DIR) && set -o pipefail && ctest --output-on-failure -j $(JOBS) | $(CURDIR)/scripts/test-verdict
+
+# The long real-time run (SOAK_SECONDS, 600): not part of make test.
+SOAK_SECONDS ?= 600
+soak: configure
+	$(call build_targets,audio_listening_tests)
+	@scripts/soak $(BUILD_DIR) $(SOAK_SECONDS)
 
 run: display configure
 	$(call build_targets,zerbin)
@@ -80,8 +87,8 @@ sanitize-build: deps
 	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 sanitize: sanitize-build
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ZERBIN_GAP_TEST_SECONDS=10 \
-	  ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	@cd $(SANITIZE_DIR) && set -o pipefail && $(SANITIZER_ENV) ZERBIN_GAP_TEST_SECONDS=10 \
+	  ctest --output-on-failure -j $(JOBS) | $(CURDIR)/scripts/test-verdict
 
 # The libFuzzer targets of fuzz/, built with clang in their own folder and
 # run one after the other for FUZZ_SECONDS each (FUZZ_TARGETS: a few only).

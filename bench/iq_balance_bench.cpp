@@ -28,15 +28,14 @@ const std::vector<std::int16_t>& goal() {
   return iq;
 }
 
-// A capture as the picture leaves it: the first 1024 frames, windowed and
-// transformed.
-void transformed_capture(zerbin::SpectrumArray& re, zerbin::SpectrumArray& im) {
+// The transform of a capture: the first 1024 frames, windowed.
+void transformed_capture(zerbin::SpectrumBins& bins) {
+  zerbin::SpectrumArray re{}, im{};
   for (int k = 0; k < 1024; ++k) {
     re[k] = goal()[2 * k];
     im[k] = goal()[2 * k + 1];
   }
-  zerbin::apply_window(re, im, 1024, zerbin::kWindowHanning);
-  zerbin::fft_forward(re, im, 1024);
+  zerbin::transform_capture(re, im, 1024, bins);
 }
 
 void BM_MonitorPerBuffer(benchmark::State& st) {
@@ -44,12 +43,11 @@ void BM_MonitorPerBuffer(benchmark::State& st) {
   state.sample_rate = kRate;
   state.iq_gain = 1.0;
   auto monitor = std::make_unique<zerbin::IqBalanceMonitor>(state);
-  auto re = std::make_unique<zerbin::SpectrumArray>();
-  auto im = std::make_unique<zerbin::SpectrumArray>();
-  transformed_capture(*re, *im);
+  auto bins = std::make_unique<zerbin::SpectrumBins>();
+  transformed_capture(*bins);
   const std::vector<std::uint8_t> raw = zerbin::test::sample_bytes(goal().data(), 2 * 6000);
   for (auto _ : st) {
-    monitor->buffer_done(raw.data(), static_cast<std::int32_t>(raw.size()), *re, *im, 1024, true);
+    monitor->buffer_done(raw.data(), static_cast<std::int32_t>(raw.size()), *bins, 1024);
     benchmark::DoNotOptimize(monitor->latest());
   }
 }

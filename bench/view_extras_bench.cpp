@@ -40,7 +40,8 @@ ReceiverState receiver_state() {
 }
 
 void BM_buffer_with_every_extra(benchmark::State& state) {
-  static SpectrumArray source_re, source_im, re, im;
+  static SpectrumArray source_re, source_im;
+  static SpectrumBins bins;
   bench::fill_spectrum_input(source_re, source_im);
   const ReceiverState receiver = receiver_state();
   QImageCanvas picture(kWidth, kHeight);
@@ -56,11 +57,10 @@ void BM_buffer_with_every_extra(benchmark::State& state) {
   QImage waterfall_target(waterfall.size(), QImage::Format_ARGB32_Premultiplied);
 
   for (auto _ : state) {
-    std::copy_n(source_re.begin(), kPoints, re.begin());
-    std::copy_n(source_im.begin(), kPoints, im.begin());
-    draw_spectrum(re, im, picture, 0.3, kPoints, 1);
+    transform_capture(source_re, source_im, kPoints, bins);
+    draw_spectrum_bins(bins, picture, 0.3, kPoints, 1);
     display_fil(picture, receiver);
-    waterfall.add_line(re, im, kPoints);
+    waterfall.add_line(bins.power, kPoints);
     waterfall.render(&waterfall_target);
     overlay.render(&overlay_target);
     benchmark::DoNotOptimize(waterfall_target.constBits());
@@ -100,14 +100,15 @@ BENCHMARK(BM_picture_texts_paint)->Unit(benchmark::kMicrosecond);
 // The waterfall's part alone: one line and its painting.
 void BM_waterfall_line_and_paint(benchmark::State& state) {
   static SpectrumArray re, im;
+  static SpectrumBins bins;
   bench::fill_spectrum_input(re, im);
-  fft_forward(re, im, kPoints);
+  transform_capture(re, im, kPoints, bins);
   const ReceiverState receiver = receiver_state();
   Waterfall waterfall(receiver, nullptr);
   waterfall.resize(kWidth, waterfall.sizeHint().height());
   QImage target(waterfall.size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
-    waterfall.add_line(re, im, kPoints);
+    waterfall.add_line(bins.power, kPoints);
     waterfall.render(&target);
     benchmark::DoNotOptimize(target.constBits());
   }

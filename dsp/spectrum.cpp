@@ -1,5 +1,6 @@
 #include "dsp/spectrum.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/numtext/round_half_even.h"
@@ -18,8 +19,28 @@ void smooth_spectrum(SpectrumArray& values, SpectrumArray& memory,
   }
 }
 
+void transform_capture(const SpectrumArray& capture_re, const SpectrumArray& capture_im,
+                       std::int32_t N, SpectrumBins& bins) {
+  std::copy(capture_re.begin(), capture_re.begin() + N, bins.re.begin());
+  std::copy(capture_im.begin(), capture_im.begin() + N, bins.im.begin());
+  apply_window(bins.re, bins.im, N, kWindowHanning);
+  fft_forward(bins.re, bins.im, N);
+  for (std::int32_t k = 0; k < N; ++k) {
+    bins.power[k] = bins.re[k] * bins.re[k] + bins.im[k] * bins.im[k];
+  }
+}
+
 void draw_spectrum(SpectrumArray& re, SpectrumArray& im, Canvas& image,
                    double decay, std::int32_t N, std::int32_t mode) {
+  SpectrumBins bins;
+  transform_capture(re, im, N, bins);
+  std::copy(bins.re.begin(), bins.re.begin() + N, re.begin());
+  std::copy(bins.im.begin(), bins.im.begin() + N, im.begin());
+  draw_spectrum_bins(bins, image, decay, N, mode);
+}
+
+void draw_spectrum_bins(const SpectrumBins& bins, Canvas& image, double decay, std::int32_t N,
+                        std::int32_t mode) {
   const int W = image.Width();
   const int H = image.Height();
 
@@ -30,19 +51,12 @@ void draw_spectrum(SpectrumArray& re, SpectrumArray& im, Canvas& image,
     scale = static_cast<double>(W * 2) / N;
   }
 
-  apply_window(re, im, N, kWindowHanning);
-  fft_forward(re, im, N);
-
   // Display order: the negative-frequency bins first, DC in the middle.
   SpectrumArray power;
   const std::int32_t h = N / 2;
   const double norm = N * N;
-  for (std::int32_t k = h; k < N; ++k) {
-    power[k - h] = (re[k] * re[k] + im[k] * im[k]) / norm;
-  }
-  for (std::int32_t k = 0; k < h; ++k) {
-    power[N - h + k] = (re[k] * re[k] + im[k] * im[k]) / norm;
-  }
+  for (std::int32_t k = h; k < N; ++k) power[k - h] = bins.power[k] / norm;
+  for (std::int32_t k = 0; k < h; ++k) power[N - h + k] = bins.power[k] / norm;
 
   // The frame keeps whatever pen style the canvas has (the markers leave
   // dash-dot behind).

@@ -1,13 +1,13 @@
 #pragma once
 
 // A listener at the end of every input buffer: it sees the raw buffer as
-// the sound card delivered it and the spectrum capture (the trimmed I/Q,
-// before the mixer). It must not change either, and must return quickly:
-// it runs inside the signal path's buffer handler.
+// the sound card delivered it and the transform of the spectrum capture
+// (the trimmed I/Q, before the mixer). It must not change either, and must
+// return quickly: it runs inside the signal path's buffer handler.
 
 #include <cstdint>
 
-#include "dsp/fft.h"
+#include "dsp/spectrum.h"
 
 namespace zerbin {
 
@@ -18,11 +18,11 @@ class CaptureTap {
  public:
   virtual ~CaptureTap() = default;
 
-  // raw: size bytes of 16-bit I/Q frames. re/im: the first points frames
-  // after the trim filters; when transformed, the picture has already
-  // windowed (Hann) and transformed them in place.
-  virtual void buffer_done(const std::uint8_t* raw, std::int32_t size, const SpectrumArray& re,
-                           const SpectrumArray& im, std::int32_t points, bool transformed) = 0;
+  // raw: size bytes of 16-bit I/Q frames. bins: the windowed (Hann)
+  // transform of the first `points` frames after the trim filters, with
+  // each bin's power.
+  virtual void buffer_done(const std::uint8_t* raw, std::int32_t size, const SpectrumBins& bins,
+                           std::int32_t points) = 0;
 };
 
 }  // namespace zerbin

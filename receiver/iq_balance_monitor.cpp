@@ -29,8 +29,7 @@ std::vector<std::int16_t> IqBalanceMonitor::recent_frames() const {
 }
 
 void IqBalanceMonitor::buffer_done(const std::uint8_t* raw, std::int32_t size,
-                                   const SpectrumArray& re, const SpectrumArray& im,
-                                   std::int32_t points, bool transformed) {
+                                   const SpectrumBins& bins, std::int32_t points) {
   ++buffers_seen_;
   remember_raw(raw, size / 4);
   points = std::min(points, kMaxCapturePoints);
@@ -41,23 +40,8 @@ void IqBalanceMonitor::buffer_done(const std::uint8_t* raw, std::int32_t size,
     averaged_delay_ = state_.iq_delay;
   }
 
-  // Without a picture nobody has transformed the capture yet: the same
-  // window and transform on a copy.
-  const SpectrumArray* tr = &re;
-  const SpectrumArray* ti = &im;
-  if (!transformed) {
-    std::copy(re.begin(), re.begin() + points, re_.begin());
-    std::copy(im.begin(), im.begin() + points, im_.begin());
-    apply_window(re_, im_, points, kWindowHanning);
-    fft_forward(re_, im_, points);
-    tr = &re_;
-    ti = &im_;
-  }
-
   auto& slot = history_[history_next_];
-  for (std::int32_t k = 0; k < points; ++k) {
-    slot[k] = (*tr)[k] * (*tr)[k] + (*ti)[k] * (*ti)[k];
-  }
+  std::copy(bins.power.begin(), bins.power.begin() + points, slot.begin());
   history_next_ = (history_next_ + 1) % kBalanceAverageBuffers;
   history_count_ = std::min(kBalanceAverageBuffers, history_count_ + 1);
 

@@ -24,8 +24,8 @@ class IqBalanceMonitor : public CaptureTap {
  public:
   explicit IqBalanceMonitor(const ReceiverState& state);
 
-  void buffer_done(const std::uint8_t* raw, std::int32_t size, const SpectrumArray& re,
-                   const SpectrumArray& im, std::int32_t points, bool transformed) override;
+  void buffer_done(const std::uint8_t* raw, std::int32_t size, const SpectrumBins& bins,
+                   std::int32_t points) override;
 
   // The measurement on the buffers since the trim last changed (at most
   // about one second of them).
@@ -53,7 +53,7 @@ class IqBalanceMonitor : public CaptureTap {
   double averaged_gain_ = 0.0;
   std::int32_t averaged_delay_ = 0;
 
-  SpectrumArray re_{}, im_{}, sum_{};
+  SpectrumArray sum_{};
 
   std::array<std::int16_t, 2 * kBalanceRecentFrames> recent_{};
   std::int32_t recent_next_ = 0;

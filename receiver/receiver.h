@@ -16,6 +16,7 @@
 #include "dsp/fir_block.h"
 #include "dsp/fir_rows.h"
 #include "dsp/sin_cos.h"
+#include "dsp/spectrum.h"
 #include "platform/audio/audio_component.h"
 #include "platform/strings/string_list.h"
 #include "receiver/capture_tap.h"
@@ -147,8 +148,12 @@ class Receiver {
   std::int32_t decim_count = 0;
   std::int32_t out_count = 0;
   std::array<std::int16_t, kOutputBlockSize> out_samples{};
+  // The spectrum capture: the buffer's first trimmed frames, as samples.
   SpectrumArray spec_re{};
   SpectrumArray spec_im{};
+  // Its transform and the bins' power, worked out once per buffer when the
+  // picture or a capture tap needs them.
+  SpectrumBins spectrum;
 
   // Filters: coefficients (designed by start-up and the controls) and
   // delay lines (written only by the signal path, never cleared).

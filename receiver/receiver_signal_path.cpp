@@ -74,15 +74,13 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   }
 
   Canvas* picture = window_.spektrum();
+  if (picture || capture_tap) transform_capture(spec_re, spec_im, kSpectrumPoints, spectrum);
   if (picture) {
-    draw_spectrum(spec_re, spec_im, *picture, kSpectrumDecay, kSpectrumPoints,
-                  kSpectrumWholeBand);
+    draw_spectrum_bins(spectrum, *picture, kSpectrumDecay, kSpectrumPoints, kSpectrumWholeBand);
   }
   window_.display_fil();
   window_.spectrum_drawn();
-  if (capture_tap) {
-    capture_tap->buffer_done(Buffer, Size, spec_re, spec_im, kSpectrumPoints, picture != nullptr);
-  }
+  if (capture_tap) capture_tap->buffer_done(Buffer, Size, spectrum, kSpectrumPoints);
   return true;
 }
 

@@ -148,7 +148,7 @@ void ViewExtras::show_mode() {
 
 void ViewExtras::spectrum_drawn() {
   if (on_[kWaterfall]) {
-    waterfall_->add_line(form_.receiver().spec_re, form_.receiver().spec_im, kSpectrumPoints);
+    waterfall_->add_line(form_.receiver().spectrum.power, kSpectrumPoints);
   }
   if (on_[kReadout]) update_readout();
   if (on_[kMode]) show_mode();

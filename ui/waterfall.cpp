@@ -20,10 +20,10 @@ void Waterfall::resizeEvent(QResizeEvent*) {
   newest_ = 0;
 }
 
-void Waterfall::add_line(const SpectrumArray& re, const SpectrumArray& im, std::int32_t N) {
+void Waterfall::add_line(const SpectrumArray& power, std::int32_t N) {
   if (lines_.isNull()) return;
   newest_ = (newest_ + kWaterfallLines - 1) % kWaterfallLines;
-  waterfall_line(re, im, N, reinterpret_cast<std::uint32_t*>(lines_.scanLine(newest_)),
+  waterfall_line(power, N, reinterpret_cast<std::uint32_t*>(lines_.scanLine(newest_)),
                  lines_.width(), inferno_map());
   update();
 }

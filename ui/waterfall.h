@@ -23,7 +23,7 @@ class Waterfall : public QWidget {
 
   // Adds the line of a transform of N points (re/im as the spectrum left
   // them) and asks for a repaint.
-  void add_line(const SpectrumArray& re, const SpectrumArray& im, std::int32_t N);
+  void add_line(const SpectrumArray& power, std::int32_t N);
 
   // The history as kept: kWaterfallLines rows, the newest row first.
   QImage history() const;

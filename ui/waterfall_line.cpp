@@ -38,15 +38,12 @@ const ColourMap& inferno_map() {
   return map;
 }
 
-double point_level_db(const SpectrumArray& re, const SpectrumArray& im, std::int32_t N,
-                      std::int32_t j) {
+double point_level_db(const SpectrumArray& power, std::int32_t N, std::int32_t j) {
   const std::int32_t k = (j + N / 2) % N;
-  const double power = (re[k] * re[k] + im[k] * im[k]) / (static_cast<double>(N) * N);
-  return 10.0 * std::log10(power + 1.0);
+  return 10.0 * std::log10(power[k] / (static_cast<double>(N) * N) + 1.0);
 }
 
-void waterfall_line(const SpectrumArray& re, const SpectrumArray& im, std::int32_t N,
-                    std::uint32_t* row, int width, const ColourMap& map) {
+void waterfall_line(const SpectrumArray& power, std::int32_t N, std::uint32_t* row, int width, const ColourMap& map) {
   const auto colour = [&](double db) {
     const int index = static_cast<int>(db * (kColourMapSize - 1) / kTopDb);
     return map[std::clamp(index, 0, kColourMapSize - 1)];
@@ -54,7 +51,7 @@ void waterfall_line(const SpectrumArray& re, const SpectrumArray& im, std::int32
   if (width <= 0 || N <= 0) return;
   if (width >= N) {
     for (int x = 0; x < width; ++x) {
-      row[x] = colour(point_level_db(re, im, N, static_cast<std::int32_t>(
+      row[x] = colour(point_level_db(power, N, static_cast<std::int32_t>(
                                                     static_cast<std::int64_t>(x) * N / width)));
     }
     return;
@@ -68,7 +65,7 @@ void waterfall_line(const SpectrumArray& re, const SpectrumArray& im, std::int32
       x = column;
       strongest = -1.0;
     }
-    strongest = std::max(strongest, point_level_db(re, im, N, j));
+    strongest = std::max(strongest, point_level_db(power, N, j));
   }
   row[x] = colour(strongest);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// One line of the waterfall from the spectrum's transform: the power of
+// One line of the waterfall from the power of the spectrum's bins: the power of
 // each display point in the picture's dB scale (10 log10(P + 1), 0 to
 // 100 dB), the strongest point of each column, coloured through a
 // perceptual colour map. Plain arithmetic, nothing allocated: it runs for
@@ -20,15 +20,14 @@ using ColourMap = std::array<std::uint32_t, kColourMapSize>;  // 0xffRRGGBB
 // yellow): brightness rises evenly, and it stays readable in grey.
 const ColourMap& inferno_map();
 
-// The picture's level of display point j, in dB: re/im hold the transform
-// of N points, point j shows bin (j + N/2) mod N.
-double point_level_db(const SpectrumArray& re, const SpectrumArray& im, std::int32_t N,
-                      std::int32_t j);
+// The picture's level of display point j, in dB: power holds the power of
+// the N bins of the transform (SpectrumBins::power), point j shows bin
+// (j + N/2) mod N.
+double point_level_db(const SpectrumArray& power, std::int32_t N, std::int32_t j);
 
 // Writes `width` pixels: column x shows the strongest of the points that
 // fall into it (point j lies in column j * width div N), or the point
 // under it when columns outnumber points.
-void waterfall_line(const SpectrumArray& re, const SpectrumArray& im, std::int32_t N,
-                    std::uint32_t* row, int width, const ColourMap& map);
+void waterfall_line(const SpectrumArray& power, std::int32_t N, std::uint32_t* row, int width, const ColourMap& map);
 
 }  // namespace zerbin

@@ -8,8 +8,8 @@
 // Checked: the latency the receiver works out for display against the
 // one measured, with and without low-latency playback; low latency at or
 // under 0.25 s; 60 s of a steady tone through low-latency playback
-// without a gap longer than one sample; and no gap when the program is
-// held up for 40 ms.
+// without a gap and without a single sample left out or repeated; and no
+// gap when the program is held up for 40 ms.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,20 @@ class TestStream {
     f.buffers = periods;
     problem_ = pcm_.open(device, dir, f, dir == SND_PCM_STREAM_PLAYBACK ? "test output" : "test input");
     if (problem_.empty() && dir == SND_PCM_STREAM_CAPTURE) snd_pcm_start(pcm_.pcm());
+    // The player keeps far less queued than its buffer holds. After it ran
+    // dry (this thread held up on a busy machine) a sound server waits for
+    // the start threshold before it plays again: a whole buffer by
+    // default, which the player never queues, so the receiver heard
+    // silence for good. One period is enough.
+    if (problem_.empty() && dir == SND_PCM_STREAM_PLAYBACK) {
+      snd_pcm_sw_params_t* sw = nullptr;
+      snd_pcm_sw_params_alloca(&sw);
+      if (snd_pcm_sw_params_current(pcm_.pcm(), sw) < 0 ||
+          snd_pcm_sw_params_set_start_threshold(pcm_.pcm(), sw, f.frames_per_buffer) < 0 ||
+          snd_pcm_sw_params(pcm_.pcm(), sw) < 0) {
+        problem_ = "cannot set the test output's start threshold";
+      }
+    }
   }
   const std::string& problem() const { return problem_; }
   snd_pcm_t* pcm() const { return pcm_.pcm(); }
@@ -185,16 +199,24 @@ class ListeningSoundTest : public ::testing::Test {
   // Bursts until three are measured. In normal playback a burst during
   // which a block went unplayed (the output took the next one instead) is
   // not counted: its onset was never heard, so nothing was shown for it.
+  // On a busy machine that happens to one burst in two, so there are up
+  // to twenty; each is awaited until heard (a burst is 0.3 s, the longest
+  // latency 0.7 s: 8 s is the margin of a machine that stalls the test for
+  // seconds), then 0.5 s of silence keeps the next one apart.
   void measure_latency(bool low_latency) {
     start_receiver(low_latency);
     run(3.0);  // the streams settle
     std::vector<double> errors, measured;
-    for (int burst = 0; burst < 8 && measured.size() < 3; ++burst) {
+    for (int burst = 0; burst < 20 && measured.size() < 3; ++burst) {
       const std::int64_t unplayed_before = rx_.blocks_not_played();
       const double in_at = start_burst(0.3);
-      run(1.5);
-      const double out_at = onset_after(in_at);
+      double out_at = -1;
+      for (int waits = 0; waits < 80 && out_at < 0; ++waits) {
+        run(0.1);
+        out_at = onset_after(in_at);
+      }
       ASSERT_GT(out_at, 0) << "burst " << burst << " never heard";
+      run(0.3 + 0.5);
       const double latency = out_at - in_at;
       const double shown = shown_at(out_at);
       const std::int64_t unplayed = rx_.blocks_not_played() - unplayed_before;
@@ -301,6 +323,11 @@ TEST_F(ListeningSoundTest, LowLatencyPlaysASteadyToneWithoutGaps) {
   EXPECT_GT(heard, static_cast<std::size_t>(seconds * kAudioRate * 0.95));
   EXPECT_EQ(gaps, 0);
   EXPECT_EQ(rx_.playback_fifo.ran_dry(), dry_before);
+  // Input and output run on the sound server's one clock: nothing drifts,
+  // so the queue leaves out and repeats nothing, and the tone is heard
+  // without a single step.
+  EXPECT_EQ(breaks, 0);
+  EXPECT_EQ(rx_.playback_fifo.dropped() + rx_.playback_fifo.repeated(), 0);
 }
 
 // The program held up for 40 ms now and then (the event loop busy, the

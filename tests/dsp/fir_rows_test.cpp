@@ -46,7 +46,7 @@ class FirRowsTest : public ::testing::TestWithParam<RowsCase> {
  protected:
   void SetUp() override {
     if (!simd_level_supported(GetParam().level)) {
-      GTEST_SKIP() << simd_level_name(GetParam().level) << " is not available on this processor";
+      GTEST_SKIP() << "this processor has no " << simd_level_name(GetParam().level);
     }
   }
 };
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, FirRowsTest, ::testing::ValuesIn(rows_cases()),
 class FirRowsRoundingTest : public ::testing::TestWithParam<SimdLevel> {};
 
 TEST_P(FirRowsRoundingTest, RoundsAsNearbyint) {
-  if (!simd_level_supported(GetParam())) GTEST_SKIP() << "not available on this processor";
+  if (!simd_level_supported(GetParam())) GTEST_SKIP() << "this processor has no " << simd_level_name(GetParam());
   const double big = 4503599627370496.0;  // 2^52
   const std::vector<double> inputs = {
       0.5,        1.5,        2.5,        -0.5,       -1.5,       -2.5,      0.49999999999999994,

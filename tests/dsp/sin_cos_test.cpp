@@ -134,7 +134,7 @@ class SinCosKernelTest : public ::testing::TestWithParam<std::tuple<Kernel, Angl
 
 TEST_P(SinCosKernelTest, SameBitsAsTheLibrary) {
   const auto& [kernel, set] = GetParam();
-  if (!runs_here(kernel)) GTEST_SKIP() << kernel.name << " does not run on this processor";
+  if (!runs_here(kernel)) GTEST_SKIP() << "this processor has no " << kernel.name;
   expect_same_as_library(kernel, set.angles());
 }
 

@@ -128,7 +128,7 @@ class BlockPathTest : public TempFolderTest,
 TEST_P(BlockPathTest, SameAsFrameByFrameToTheBit) {
   const auto& [c, level] = GetParam();
   if (!simd_level_supported(level)) {
-    GTEST_SKIP() << simd_level_name(level) << " is not available on this processor";
+    GTEST_SKIP() << "this processor has no " << simd_level_name(level);
   }
   write_file("zerbin.ini",
              ini_text(with(default_settings(), "samplefrequenz", std::to_string(c.rate).c_str())));

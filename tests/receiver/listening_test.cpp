@@ -170,70 +170,114 @@ TEST_F(ListeningReceiverTest, LowLatencyRestartsPlaybackWithShortBuffersAndPlays
 
 struct DriftCase {
   const char* name;
-  double output_speed;  // output clock against the input clock
+  double output_speed;      // output clock against the input clock
+  double block_jitter_s;    // each block comes up to this much late
+  int burst_buffers;        // the output takes this many 10 ms buffers at once
+  double burst_jitter_s;    // each burst comes up to this much late
 };
 
+// Blocks of 1000 every 125 ms of the input clock, playback buffers of 80
+// (10 ms) of the output clock taken in bursts, both late by a random
+// share of their jitter, for an hour. The input is a ramp of sample
+// numbers (never 0), so every output sample can be checked: the next one,
+// or one left out (a step of 2), or one repeated (a step of 0). The queue
+// must never run dry; with one clock it must never correct; with two, only
+// as many samples as the clocks drifted apart.
 class FifoDrift : public ::testing::TestWithParam<DriftCase> {};
 
-// Blocks of 1000 every 125 ms of the input clock, buffers of 80 every
-// 10 ms of the output clock, for ten simulated minutes. The output is a
-// ramp of the input's sample numbers: only single samples may be left out
-// or repeated, and the queue must never run dry.
-TEST_P(FifoDrift, KeepsNearTheTargetBySingleSamples) {
+TEST_P(FifoDrift, CorrectsOnlyTheDriftAndNeverRunsDry) {
   const DriftCase c = GetParam();
-  PlaybackFifo fifo(320);
+  constexpr std::int32_t kTarget = 320;
+  constexpr int kModulus = 30000;
+  PlaybackFifo fifo(kTarget);
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<std::int16_t> block(1000), out(80);
-  std::int64_t pushed = 0;
-  std::int64_t next_expected = -1;
-  int worst_jump = 0;
+  std::int64_t pushed = 0, blocks = 0, bursts = 0;
+  int previous = -1;
+  std::int64_t steps_of_two = 0, steps_of_zero = 0, other_steps = 0, silent_after_start = 0;
   std::int32_t lowest = 1 << 30, highest = 0;
-  double t_in = 0, t_out = 0.005;
-  const double minutes = 10;
-  std::int64_t blocks = 0;
-  while (t_in < minutes * 60) {
-    if (t_in <= t_out) {
-      for (auto& s : block) s = static_cast<std::int16_t>(1 + (pushed++ % 30000));
-      if (blocks++ > 16) lowest = std::min(lowest, fifo.level());
-      fifo.push(block.data(), 1000);
+  const double seconds = 3600;
+  double next_block = 0;
+  double next_burst = 0.005;
+  const auto at = [](double t) {
+    return PlaybackFifo::clock::time_point{} +
+           std::chrono::duration_cast<PlaybackFifo::clock::duration>(
+               std::chrono::duration<double>(100.0 + t));
+  };
+  while (next_block < seconds) {
+    if (next_block <= next_burst) {
+      for (auto& s : block) s = static_cast<std::int16_t>(1 + (pushed++ % kModulus));
+      fifo.push(block.data(), 1000, at(next_block));
       highest = std::max(highest, fifo.level());
-      t_in += 0.125;
+      ++blocks;
+      next_block = 0.125 * static_cast<double>(blocks) + c.block_jitter_s * unit(random);
     } else {
-      fifo.pull(out.data(), 80);
-      for (std::int16_t s : out) {
-        if (s == 0) continue;  // the silence before the first block
-        if (next_expected >= 0) {
-          const int step = (s - next_expected + 30000) % 30000;  // 0 = as expected
-          worst_jump = std::max(worst_jump, step == 29999 ? 1 : step);  // 29999: a repeat
+      for (int b = 0; b < c.burst_buffers; ++b) {
+        fifo.pull(out.data(), 80, at(next_burst));
+        lowest = std::min(lowest, fifo.level());
+        for (std::int16_t s : out) {
+          if (s == 0) {
+            if (previous >= 0) ++silent_after_start;
+            continue;  // the silence before the first block
+          }
+          if (previous >= 0) {
+            const int step = (s - previous + kModulus) % kModulus;
+            if (step == 2) ++steps_of_two;
+            else if (step == 0) ++steps_of_zero;
+            else if (step != 1) ++other_steps;
+          }
+          previous = s;
         }
-        next_expected = s % 30000 + 1;
       }
-      t_out += 0.010 / c.output_speed;
+      ++bursts;
+      next_burst = 0.005 + (0.010 * c.burst_buffers * static_cast<double>(bursts)) / c.output_speed +
+                   c.burst_jitter_s * unit(random);
     }
   }
-  const double drift_samples = std::abs(c.output_speed - 1.0) * 8000 * minutes * 60;
-  std::printf("measured: queue %s: level %d..%d, %lld dropped, %lld repeated (drift %.0f samples)\n",
+  // The input runs ahead of the output by this many samples a second.
+  const double drift_per_s = 8000.0 * (1.0 - c.output_speed);
+  const double drift_samples = std::abs(drift_per_s) * seconds;
+  std::printf("measured: queue %s: level %d..%d, %lld dropped, %lld repeated (drift %.0f samples), "
+              "drift measured %.3f/s (%.3f/s)\n",
               c.name, lowest, highest, static_cast<long long>(fifo.dropped()),
-              static_cast<long long>(fifo.repeated()), drift_samples);
+              static_cast<long long>(fifo.repeated()), drift_samples, fifo.measured_drift(),
+              drift_per_s);
   EXPECT_EQ(fifo.ran_dry(), 0);
-  EXPECT_LE(worst_jump, 1);
-  EXPECT_GT(lowest, 0);
-  EXPECT_LT(highest, 320 + 1000 + 400);
-  EXPECT_NEAR(static_cast<double>(fifo.dropped() + fifo.repeated()), drift_samples,
-              drift_samples * 0.2 + 400);
+  EXPECT_EQ(silent_after_start, 0);
+  EXPECT_EQ(other_steps, 0);
+  // The queue's counts are what was heard.
+  EXPECT_EQ(steps_of_two, fifo.dropped());
+  EXPECT_EQ(steps_of_zero, fifo.repeated());
+  EXPECT_LT(highest, kTarget + 1000 + 400);
+  if (c.output_speed == 1.0) {
+    EXPECT_EQ(fifo.dropped() + fifo.repeated(), 0);
+    EXPECT_NEAR(fifo.measured_drift(), 0.0, 0.1);
+  } else {
+    // Each correction goes the drift's way, and they make up for it but
+    // for the band the level may stray in.
+    EXPECT_EQ(drift_per_s > 0 ? fifo.repeated() : fifo.dropped(), 0);
+    EXPECT_NEAR(static_cast<double>(fifo.dropped() + fifo.repeated()), drift_samples,
+                2 * PlaybackFifo::kOuterBand);
+    EXPECT_NEAR(fifo.measured_drift(), drift_per_s, 0.1 + std::abs(drift_per_s) * 0.1);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FifoDrift,
-                         ::testing::Values(DriftCase{"same_clocks", 1.0},
-                                           // Sound cards keep within about 100 ppm
-                                           // of each other; twice that here.
-                                           DriftCase{"output_fast_200ppm", 1.0002},
-                                           DriftCase{"output_slow_200ppm", 0.9998},
-                                           DriftCase{"output_fast_50ppm", 1.00005}),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           std::replace(n.begin(), n.end(), '.', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, FifoDrift,
+    ::testing::Values(DriftCase{"same_clock_even", 1.0, 0.0, 1, 0.0},
+                      // A sound server that hands blocks on late and takes
+                      // playback buffers two or three at a time: within
+                      // the 40 ms the queue's target allows for.
+                      DriftCase{"same_clock_jittery", 1.0, 0.010, 2, 0.004},
+                      DriftCase{"same_clock_bursts_of_three", 1.0, 0.002, 3, 0.003},
+                      // Sound cards keep within about 100 ppm of each
+                      // other; twice that here.
+                      DriftCase{"output_fast_200ppm", 1.0002, 0.008, 2, 0.003},
+                      DriftCase{"output_slow_200ppm", 0.9998, 0.008, 2, 0.003},
+                      DriftCase{"output_fast_50ppm", 1.00005, 0.0, 1, 0.0},
+                      DriftCase{"output_slow_20ppm", 0.99998, 0.010, 2, 0.004}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlaybackFifo, RunsDryWithSilenceAndStartsAgainWithALongerTarget) {
   PlaybackFifo fifo(100);

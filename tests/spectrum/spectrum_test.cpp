@@ -399,3 +399,51 @@ TEST_F(SpectrumPicture, PictureDecaysAfterTheSignalAndRisesAtOnce) {
 
 }  // namespace
 }  // namespace zerbin
+
+namespace zerbin {
+namespace {
+
+// The capture stays samples; the bins are the windowed transform of a copy
+// and each bin's power is re^2 + im^2 of that very bin; drawing from the
+// bins leaves the same calls and the same memory as drawing from the
+// capture (which transforms in place).
+TEST(TransformCapture, KeepsTheCaptureAndSharesOnePowerPerBin) {
+  SpectrumArray capture_re{}, capture_im{};
+  for (int n = 0; n < kN; ++n) {
+    capture_re[n] = 900.0 * std::cos(kTwoPi * 37.0 * n / kN) + (n % 7) - 3.0;
+    capture_im[n] = 900.0 * std::sin(kTwoPi * 37.0 * n / kN) - (n % 5) + 2.0;
+  }
+  const SpectrumArray kept_re = capture_re, kept_im = capture_im;
+  SpectrumBins bins;
+  transform_capture(capture_re, capture_im, kN, bins);
+  EXPECT_EQ(capture_re, kept_re);
+  EXPECT_EQ(capture_im, kept_im);
+
+  SpectrumArray re = capture_re, im = capture_im;
+  apply_window(re, im, kN, kWindowHanning);
+  fft_forward(re, im, kN);
+  for (int k = 0; k < kN; ++k) {
+    ASSERT_EQ(bins.re[k], re[k]) << k;
+    ASSERT_EQ(bins.im[k], im[k]) << k;
+    ASSERT_EQ(bins.power[k], re[k] * re[k] + im[k] * im[k]) << k;
+  }
+
+  for (int mode : {0, 1}) {
+    spec_hold.fill(5.0);
+    RecordingCanvas from_bins(600, 250);
+    draw_spectrum_bins(bins, from_bins, kDecay, kN, mode);
+    const SpectrumArray hold_from_bins = spec_hold;
+    spec_hold.fill(5.0);
+    RecordingCanvas in_place(600, 250);
+    SpectrumArray r = capture_re, i = capture_im;
+    draw_spectrum(r, i, in_place, kDecay, kN, mode);
+    EXPECT_EQ(from_bins.calls, in_place.calls) << "mode " << mode;
+    EXPECT_EQ(spec_hold, hold_from_bins);
+    EXPECT_EQ(r, bins.re);
+    EXPECT_EQ(i, bins.im);
+  }
+  spec_hold.fill(0.0);
+}
+
+}  // namespace
+}  // namespace zerbin

@@ -215,29 +215,29 @@ TEST_F(ViewTest, WaterfallLinesShowTheCarrierAtItsColumnWithTheMarkersOver) {
 TEST(WaterfallLine, EachColumnShowsItsStrongestPoint) {
   // 8 points on 4 columns (two points a column) and on 16 (one point for
   // two columns). Point j shows bin (j + 4) mod 8.
-  SpectrumArray re{}, im{};
-  re[(5 + 4) % 8] = 8.0 * 99.0;  // point 5: P = 99^2... dB = 10 log10(P + 1)
-  re[(2 + 4) % 8] = 8.0 * 9.0;   // point 2
+  SpectrumArray power{};  // bins' power: N^2 times the picture's
+  power[(5 + 4) % 8] = 64.0 * 99.0 * 99.0;  // point 5: P = 99^2... dB = 10 log10(P + 1)
+  power[(2 + 4) % 8] = 64.0 * 9.0 * 9.0;    // point 2
   ColourMap map{};
   for (int i = 0; i < kColourMapSize; ++i) map[i] = static_cast<std::uint32_t>(i);
   const auto index = [](double power) {
     return static_cast<std::uint32_t>(10.0 * std::log10(power + 1.0) * 255 / 100.0);
   };
   std::uint32_t row[16] = {};
-  waterfall_line(re, im, 8, row, 4, map);
+  waterfall_line(power, 8, row, 4, map);
   EXPECT_EQ(row[0], 0u);
   EXPECT_EQ(row[1], index(81.0));
   EXPECT_EQ(row[2], index(9801.0));
   EXPECT_EQ(row[3], 0u);
-  waterfall_line(re, im, 8, row, 16, map);
+  waterfall_line(power, 8, row, 16, map);
   EXPECT_EQ(row[4], index(81.0));
   EXPECT_EQ(row[5], index(81.0));
   EXPECT_EQ(row[10], index(9801.0));
   EXPECT_EQ(row[11], index(9801.0));
   EXPECT_EQ(row[12], 0u);
   // Above 100 dB the top colour.
-  re[(5 + 4) % 8] = 8.0 * 1e6;
-  waterfall_line(re, im, 8, row, 4, map);
+  power[(5 + 4) % 8] = 64.0 * 1e12;
+  waterfall_line(power, 8, row, 4, map);
   EXPECT_EQ(row[2], 255u);
 }
 
