@@ -54,11 +54,10 @@ void BM_MonitorPerBuffer(benchmark::State& st) {
 BENCHMARK(BM_MonitorPerBuffer)->Unit(benchmark::kMicrosecond);
 
 void BM_MeasureImageRejection(benchmark::State& st) {
-  auto re = std::make_unique<zerbin::SpectrumArray>();
-  auto im = std::make_unique<zerbin::SpectrumArray>();
+  auto bins = std::make_unique<zerbin::SpectrumBins>();
   auto power = std::make_unique<zerbin::SpectrumArray>();
-  transformed_capture(*re, *im);
-  for (int b = 0; b < 8; ++b) zerbin::add_bin_power(*re, *im, 1024, *power);
+  transformed_capture(*bins);
+  for (int b = 0; b < 8; ++b) zerbin::add_bin_power(bins->re, bins->im, 1024, *power);
   for (auto _ : st) {
     benchmark::DoNotOptimize(zerbin::measure_image_rejection(*power, 1024, kRate));
   }

@@ -56,7 +56,7 @@ void NoiseBlanker::end_stretch() {
   stretch_power_ = 0.0;
 }
 
-void NoiseBlanker::process(IqBlock block) {
+void NoiseBlanker::process(RecordedFrames block) {
   for (std::int32_t f = 0; f < block.frames; ++f) {
     std::uint8_t* frame = block.bytes + static_cast<std::ptrdiff_t>(f) * 4;
     const std::int16_t i = read_le16(frame);

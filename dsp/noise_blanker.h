@@ -21,7 +21,7 @@ namespace zerbin {
 
 // A block of I/Q frames as the sound card delivers them: 16-bit
 // little-endian I, then Q. The blanker works on it in place.
-struct IqBlock {
+struct RecordedFrames {
   std::uint8_t* bytes;
   std::int32_t frames;
 };
@@ -41,7 +41,7 @@ class NoiseBlanker {
   // (kBlankerMinDb .. kBlankerMaxDb); starts afresh when either changes.
   void configure(double sample_rate, double level_db);
   void reset();
-  void process(IqBlock block);
+  void process(RecordedFrames block);
 
   // The delay it adds, in frames.
   std::int32_t delay_frames() const { return delay_; }

@@ -29,32 +29,4 @@ std::optional<PassbandEdges> carrier_passband_edges(Mode mode, const CarrierWidt
   return PassbandEdges{tune_offset + band.low_hz, tune_offset + band.high_hz};
 }
 
-namespace {
-
-struct HamlibName {
-  Mode mode;
-  std::string_view name;
-};
-constexpr HamlibName kHamlibNames[] = {
-    {Mode::usb, "USB"}, {Mode::lsb, "LSB"},       {Mode::cw_upper, "CW"},
-    {Mode::cw_lower, "CWR"}, {Mode::am, "AM"},     {Mode::sam, "SAM"},
-    {Mode::sam_upper, "SAH"}, {Mode::sam_lower, "SAL"}, {Mode::nfm, "FM"},
-};
-
-}  // namespace
-
-std::string_view hamlib_mode_name(Mode mode) {
-  for (const HamlibName& n : kHamlibNames) {
-    if (n.mode == mode) return n.name;
-  }
-  return "USB";
-}
-
-std::optional<Mode> mode_from_hamlib_name(std::string_view name) {
-  for (const HamlibName& n : kHamlibNames) {
-    if (n.name == name) return n.mode;
-  }
-  return std::nullopt;
-}
-
 }  // namespace zerbin

@@ -45,10 +45,5 @@ std::optional<PassbandEdges> carrier_passband_edges(Mode mode, const CarrierWidt
                                                     std::int32_t sample_rate,
                                                     std::int32_t tune_offset);
 
-// Hamlib's names: "USB", "LSB", "CW" (upper), "CWR" (lower), "AM", "SAM",
-// "SAH" (SAM, upper sideband), "SAL" (lower), "FM".
-std::string_view hamlib_mode_name(Mode mode);
-// The mode of a Hamlib name (upper case, as rigctl sends it), or nothing.
-std::optional<Mode> mode_from_hamlib_name(std::string_view name);
 
 }  // namespace zerbin

@@ -23,7 +23,7 @@ void ListeningChain::process(std::int16_t* samples, std::int32_t count, Mode mod
   apply_volume(samples, count, settings_.volume_db);
 }
 
-void ListeningChain::blank_input(IqBlock block, double sample_rate) {
+void ListeningChain::blank_input(RecordedFrames block, double sample_rate) {
   if (!settings_.noise_blanker) return;
   blanker_.configure(sample_rate, settings_.blanker_db);
   blanker_.process(block);

@@ -41,7 +41,7 @@ class ListeningChain {
 
   void process(std::int16_t* samples, std::int32_t count, Mode mode);
   // The noise blanker on a buffer's frames as recorded, when it is on.
-  void blank_input(IqBlock block, double sample_rate);
+  void blank_input(RecordedFrames block, double sample_rate);
 
   const SignalMeter& meter() const { return meter_; }
   const Agc& agc() const { return agc_; }

@@ -23,17 +23,6 @@ TEST(CarrierModes, OnlyTheExtraModesHaveADetector) {
   EXPECT_EQ(carrier_detector_of(Mode::sam_lower), CarrierDetector::kSynchronousLower);
 }
 
-TEST(CarrierModes, HamlibNamesAreDistinctAndReadBack) {
-  std::set<std::string> seen;
-  for (Mode m : kAllModes) {
-    const std::string_view name = hamlib_mode_name(m);
-    EXPECT_TRUE(seen.insert(std::string(name)).second) << name;
-    EXPECT_EQ(mode_from_hamlib_name(name), m) << name;
-  }
-  EXPECT_FALSE(mode_from_hamlib_name("WFM").has_value());
-  EXPECT_FALSE(mode_from_hamlib_name("am").has_value());  // rigctl sends upper case
-}
-
 // The passband around the carrier, which the tuning offset is: the whole
 // channel for AM and FM, one side of it for SAM on one sideband.
 TEST(CarrierModes, PassbandLiesAroundTheCarrier) {

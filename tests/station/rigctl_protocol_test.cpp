@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "receiver/rigctl_protocol.h"
@@ -196,12 +197,18 @@ TEST(RigctlProtocol, OutsideTheBandDrivesTheFrontEnd) {
   }
 }
 
-// Every mode goes out under a name that comes back as the same mode.
+// Every mode goes out under a name of its own that comes back as the same
+// mode; names Hamlib does not use for a mode of ours are refused.
 TEST(RigctlProtocol, ModeNamesGoBothWays) {
+  std::set<std::string> seen;
   for (Mode m : {Mode::usb, Mode::lsb, Mode::cw_upper, Mode::cw_lower, Mode::am, Mode::sam,
                  Mode::sam_upper, Mode::sam_lower, Mode::nfm}) {
-    EXPECT_EQ(mode_from_hamlib_name(hamlib_mode_name(m)), m) << hamlib_mode_name(m);
+    const std::string_view name = hamlib_mode_name(m);
+    EXPECT_TRUE(seen.insert(std::string(name)).second) << name;
+    EXPECT_EQ(mode_from_hamlib_name(name), m) << name;
   }
+  EXPECT_FALSE(mode_from_hamlib_name("WFM").has_value());
+  EXPECT_FALSE(mode_from_hamlib_name("am").has_value());  // rigctl sends upper case
 }
 
 }  // namespace
