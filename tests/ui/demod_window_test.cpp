@@ -3,7 +3,6 @@
 // program as the user runs it and the window with real widgets, sample for
 // sample.
 
-#include <sndfile.h>
 
 #include <QPushButton>
 #include <cstdint>
@@ -12,25 +11,11 @@
 
 #include "platform/toolkit/track_bar.h"
 #include "tests/receiver/child_process.h"
+#include "tests/support/test_signals.h"
 #include "tests/ui/window_fixture.h"
 
 namespace zerbin::test {
 namespace {
-
-struct Recording {
-  SF_INFO info{};
-  std::vector<short> samples;
-};
-
-Recording read_wav(const std::string& path) {
-  Recording wav;
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &wav.info);
-  if (f == nullptr) return wav;
-  wav.samples.resize(static_cast<std::size_t>(wav.info.frames * wav.info.channels));
-  sf_readf_short(f, wav.samples.data(), wav.info.frames);
-  sf_close(f);
-  return wav;
-}
 
 struct DemodModeCase {
   const char* name;
@@ -53,7 +38,7 @@ TEST_P(DemodWindowTest, DemodOutputEqualsTheWindowsAfterTheButtons) {
   const ProcessResult r =
       run(ZERBIN_DEMOD, {"--mode", c.mode, "--tune", "2050", "in.wav", "out.wav"});
   ASSERT_TRUE(r.exited && r.exit_code == 0) << r.err;
-  const Recording demodulated = read_wav("out.wav");
+  const WavContent demodulated = read_wav("out.wav");
 
   open_window(nullptr);
   ASSERT_TRUE(errors.empty()) << errors.front();
@@ -64,8 +49,8 @@ TEST_P(DemodWindowTest, DemodOutputEqualsTheWindowsAfterTheButtons) {
 
   // The recording in the sound card's buffers: an eighth of a second each,
   // the last one shorter, as zerbin-demod feeds them.
-  const Recording input = read_wav("in.wav");
-  ASSERT_EQ(input.info.channels, 2);
+  const WavContent input = read_wav("in.wav");
+  ASSERT_EQ(input.channels, 2);
   std::vector<short> heard;
   const std::size_t buffer_samples = 48000 / 8 * 2;
   for (std::size_t first = 0; first < input.samples.size(); first += buffer_samples) {
@@ -107,8 +92,8 @@ TEST_F(DemodSidebandTest, TheTwoCwSidebandsDiffer) {
                                                std::string(mode) + ".wav"});
     ASSERT_TRUE(r.exited && r.exit_code == 0) << r.err;
   }
-  const Recording upper = read_wav("cwu.wav");
-  const Recording lower = read_wav("cwl.wav");
+  const WavContent upper = read_wav("cwu.wav");
+  const WavContent lower = read_wav("cwl.wav");
   ASSERT_EQ(upper.samples.size(), 4000u);
   double upper_power = 0, lower_power = 0, difference = 0;
   for (std::size_t n = 2000; n < 4000; ++n) {  // past the filters' start
