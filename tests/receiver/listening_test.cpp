@@ -362,7 +362,7 @@ std::vector<std::uint8_t> recording(const Impulses& c, bool with_impulses) {
   return frame_bytes(frames);
 }
 
-class BlankerTest : public ListeningReceiverTest, public ::testing::WithParamInterface<Impulses> {
+class BlankerFixture : public ListeningReceiverTest {
  protected:
   // The receiver's audio for the recording, in 125 ms buffers.
   std::vector<double> audio(const std::vector<std::uint8_t>& bytes, bool blanker,
@@ -383,6 +383,10 @@ class BlankerTest : public ListeningReceiverTest, public ::testing::WithParamInt
     return out;
   }
 };
+
+// The table of impulse kinds; a fixture of its own, since a test of a
+// parameterised fixture must itself take the parameter.
+class BlankerTest : public BlankerFixture, public ::testing::WithParamInterface<Impulses> {};
 
 // Energy of a - b over the last two seconds.
 double difference_energy(const std::vector<double>& a, const std::vector<double>& b) {
@@ -432,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BlankerTest,
 
 // Without impulses the blanker blanks nothing and the audio keeps its
 // level (to 0.1 dB); the tone and noise only come a few ms later.
-TEST_F(BlankerTest, WithoutImpulsesNothingIsBlanked) {
+TEST_F(BlankerFixture, WithoutImpulsesNothingIsBlanked) {
   const auto clean = recording(Impulses{"none", 0, 0, 0}, false);
   std::int64_t blanked = -1;
   const std::vector<double> off = audio(clean, false), on = audio(clean, true, &blanked);
@@ -450,7 +454,7 @@ TEST_F(BlankerTest, WithoutImpulsesNothingIsBlanked) {
 
 // A station 40 dB stronger keying up is a signal, not an impulse: nothing
 // of it is blanked.
-TEST_F(BlankerTest, AStrongSignalComingUpIsNotCut) {
+TEST_F(BlankerFixture, AStrongSignalComingUpIsNotCut) {
   std::vector<Frame> frames;
   for (int n = 0; n < static_cast<int>(2 * kRate); ++n) {
     const double amplitude = n < kRate ? 200.0 : 20000.0;
