@@ -386,7 +386,7 @@ class BlankerFixture : public ListeningReceiverTest {
 
 // The table of impulse kinds; a fixture of its own, since a test of a
 // parameterised fixture must itself take the parameter.
-class BlankerTest : public BlankerFixture, public ::testing::WithParamInterface<Impulses> {};
+class BlankerTest : public ::testing::WithParamInterface<Impulses>, public BlankerFixture {};
 
 // Energy of a - b over the last two seconds.
 double difference_energy(const std::vector<double>& a, const std::vector<double>& b) {

@@ -106,7 +106,10 @@ TEST_F(SignalPathTest, TrailingBytesOfAPartialFrameAreIgnored) {
   EXPECT_EQ(a.rx.del_q_line, b.rx.del_q_line);
 }
 
-class TinyBufferTest : public SignalPathTest, public ::testing::WithParamInterface<int> {};
+// The parameter's base first: two receivers make the fixture large, and a base
+// far into a large object is more than the undefined-behaviour checker can
+// follow.
+class TinyBufferTest : public ::testing::WithParamInterface<int>, public SignalPathTest {};
 
 TEST_P(TinyBufferTest, StoresNothingAndTouchesNoFilter) {
   start(a);
