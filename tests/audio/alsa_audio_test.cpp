@@ -110,7 +110,7 @@ std::pair<std::size_t, std::size_t> longest_tone_run(const std::vector<Captured>
 
 // The device woken once a buffer, and four times (set while it runs, so
 // that it starts again): the buffers are the same either way.
-class SoundServerInputTest : public SoundServerTest, public ::testing::WithParamInterface<int> {};
+class SoundServerInputTest : public ::testing::WithParamInterface<int>, public SoundServerTest {};
 
 TEST_P(SoundServerInputTest, InputDeliversWholeBuffersInRingOrderWithILeftAndQRightIntact) {
   const std::string feed = file("iq.wav");
@@ -438,8 +438,7 @@ struct MissingDeviceCase {
 
 void PrintTo(const MissingDeviceCase& c, std::ostream* os) { *os << c.name; }
 
-class MissingDevice : public SoundServerTest,
-                      public ::testing::WithParamInterface<MissingDeviceCase> {};
+class MissingDevice : public ::testing::WithParamInterface<MissingDeviceCase>, public SoundServerTest {};
 
 TEST_P(MissingDevice, StartSaysFalseWithOneLineNamingDeviceAndReason) {
   ::testing::internal::CaptureStderr();

@@ -166,7 +166,7 @@ struct MetaNumberCase {
   bool read;                 // read, or refused with a message naming the field
 };
 
-class SigmfNumberTest : public IqRecording, public ::testing::WithParamInterface<MetaNumberCase> {};
+class SigmfNumberTest : public ::testing::WithParamInterface<MetaNumberCase>, public IqRecording {};
 
 TEST_P(SigmfNumberTest, OnlyWholeNumbersInRangeAreRead) {
   const MetaNumberCase& c = GetParam();

@@ -98,7 +98,7 @@ struct BadFileCase {
 
 void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
-class IqFileCheck : public WavTest, public ::testing::WithParamInterface<BadFileCase> {};
+class IqFileCheck : public ::testing::WithParamInterface<BadFileCase>, public WavTest {};
 
 TEST_P(IqFileCheck, NamesTheFileAndWhatIsWrong) {
   const std::string path = file("input.wav");
@@ -202,7 +202,7 @@ struct FileEndCase {
 
 void PrintTo(const FileEndCase& c, std::ostream* os) { *os << c.name; }
 
-class InputLoop : public WavTest, public ::testing::WithParamInterface<FileEndCase> {};
+class InputLoop : public ::testing::WithParamInterface<FileEndCase>, public WavTest {};
 
 TEST_P(InputLoop, StartsOverAfterTheLastWholeFrame) {
   const std::string path = file("iq.wav");

@@ -85,8 +85,7 @@ struct FileCase {
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
-class StringListFileTable : public StringListFile,
-                          public ::testing::WithParamInterface<FileCase> {};
+class StringListFileTable : public ::testing::WithParamInterface<FileCase>, public StringListFile {};
 
 TEST_P(StringListFileTable, ReadsUpdatesAndWritesBack) {
   const FileCase& c = GetParam();
@@ -197,7 +196,7 @@ struct NotAFileCase {
   void (*make)();    // puts it in place of zerbin.ini
 };
 
-class NotAFileTable : public StringListFile, public ::testing::WithParamInterface<NotAFileCase> {};
+class NotAFileTable : public ::testing::WithParamInterface<NotAFileCase>, public StringListFile {};
 
 TEST_P(NotAFileTable, IsRefusedWithoutWaitingAndNotReplaced) {
   GetParam().make();
@@ -437,7 +436,7 @@ struct RestoreCase {
 
 void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
 
-class RestoreTable : public StringListFile, public ::testing::WithParamInterface<RestoreCase> {};
+class RestoreTable : public ::testing::WithParamInterface<RestoreCase>, public StringListFile {};
 
 TEST_P(RestoreTable, BringsBackTheCopyWhereTheFileDiffers) {
   const RestoreCase& c = GetParam();

@@ -122,8 +122,7 @@ void work_the_controls(Receiver& rx) {
   }
 }
 
-class BlockPathTest : public TempFolderTest,
-                      public ::testing::WithParamInterface<std::tuple<PathCase, SimdLevel>> {};
+class BlockPathTest : public ::testing::WithParamInterface<std::tuple<PathCase, SimdLevel>>, public TempFolderTest {};
 
 TEST_P(BlockPathTest, SameAsFrameByFrameToTheBit) {
   const auto& [c, level] = GetParam();

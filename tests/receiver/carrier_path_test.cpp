@@ -47,7 +47,7 @@ struct Case {
   std::int32_t rate;
 };
 
-class CarrierPathTest : public TempFolderTest, public ::testing::WithParamInterface<Case> {};
+class CarrierPathTest : public ::testing::WithParamInterface<Case>, public TempFolderTest {};
 
 TEST_P(CarrierPathTest, BlocksAndFramesGiveTheToneToTheBit) {
   const Case c = GetParam();

@@ -180,8 +180,7 @@ struct SamePathCase {
 
 void PrintTo(const SamePathCase& c, std::ostream* os) { *os << c.name; }
 
-class DemodSamePathTest : public DemodCliTest,
-                          public ::testing::WithParamInterface<SamePathCase> {};
+class DemodSamePathTest : public ::testing::WithParamInterface<SamePathCase>, public DemodCliTest {};
 
 TEST_P(DemodSamePathTest, OutputEqualsTheReceiversOwnOutput) {
   const SamePathCase& c = GetParam();
@@ -281,8 +280,7 @@ std::vector<BadInputCase> bad_input_cases() {
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
-class DemodBadInputTest : public DemodCliTest,
-                          public ::testing::WithParamInterface<BadInputCase> {};
+class DemodBadInputTest : public ::testing::WithParamInterface<BadInputCase>, public DemodCliTest {};
 
 TEST_P(DemodBadInputTest, FailsWithAMessageNamingTheFile) {
   GetParam().make();
@@ -404,8 +402,7 @@ TEST_F(DemodCliTest, RunsAtTheCorrectedRateWhenTheFileAsksForAnInvalidOne) {
   EXPECT_EQ(read_wav("out.wav").info.frames, 4000);
 }
 
-class DemodUsageTest : public DemodCliTest,
-                       public ::testing::WithParamInterface<std::vector<std::string>> {};
+class DemodUsageTest : public ::testing::WithParamInterface<std::vector<std::string>>, public DemodCliTest {};
 
 TEST_P(DemodUsageTest, BadUsageShowsTheUsageAndExitsWith2) {
   iqgen({"--rate", "32000", "--seconds", "0.2", "in.wav"});
@@ -468,8 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The command line's forms: every way of writing the same request gives
 // the same file.
 
-class DemodOptionFormsTest : public DemodCliTest,
-                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+class DemodOptionFormsTest : public ::testing::WithParamInterface<std::vector<std::string>>, public DemodCliTest {};
 
 TEST_P(DemodOptionFormsTest, GivesTheSameOutputAsTheLongForm) {
   iqgen({"--rate", "32000", "--seconds", "0.6", "--tone", "1700:0.2", "--noise", "0.01",
@@ -500,7 +496,7 @@ struct StdioCase {
 
 void PrintTo(const StdioCase& c, std::ostream* os) { *os << c.name; }
 
-class DemodStdioTest : public DemodCliTest, public ::testing::WithParamInterface<StdioCase> {};
+class DemodStdioTest : public ::testing::WithParamInterface<StdioCase>, public DemodCliTest {};
 
 TEST_P(DemodStdioTest, GivesTheSameOutputAsNamedFiles) {
   iqgen({"--rate", "32000", "--seconds", "0.6", "--tone", "-2200:0.2", "in.wav"});
@@ -578,7 +574,7 @@ struct CopyCase {
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
-class DemodFormatTest : public DemodCliTest, public ::testing::WithParamInterface<CopyCase> {};
+class DemodFormatTest : public ::testing::WithParamInterface<CopyCase>, public DemodCliTest {};
 
 TEST_P(DemodFormatTest, ACopyGivesTheOutputOfTheSixteenBitRecording) {
   iqgen({"--rate", "32000", "--seconds", "0.7", "--tone", "1700:0.3", "--tone", "-900:0.3",

@@ -61,7 +61,7 @@ std::string case_name(const ::testing::TestParamInfo<BalanceCase>& info) {
          part(info.param.skew_us) + "us";
 }
 
-class ImbalanceTable : public TempFolderTest, public ::testing::WithParamInterface<BalanceCase> {};
+class ImbalanceTable : public ::testing::WithParamInterface<BalanceCase>, public TempFolderTest {};
 
 // Measured on one second of the live capture, the rejection matches the
 // imbalance; the search then finds slider positions with which the live

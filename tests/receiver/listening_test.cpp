@@ -475,7 +475,7 @@ struct MeterInput {
   const char* s_units;  // S9 = -73 dBm, 6 dB an S-unit
 };
 
-class SMeterTable : public ListeningReceiverTest, public ::testing::WithParamInterface<MeterInput> {};
+class SMeterTable : public ::testing::WithParamInterface<MeterInput>, public ListeningReceiverTest {};
 
 // A tone of known level at the input, in the passband, reads its level in
 // dBm at the antenna (input dBFS + calibration) within 0.3 dB, and the

@@ -21,7 +21,7 @@ struct ModeCase {
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
-class ModeButtonTest : public TempFolderTest, public ::testing::WithParamInterface<ModeCase> {
+class ModeButtonTest : public ::testing::WithParamInterface<ModeCase>, public TempFolderTest {
  protected:
   Rig rig;
 };

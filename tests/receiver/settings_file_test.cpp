@@ -73,8 +73,7 @@ std::vector<RoundTripCase> round_trip_cases() {
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
-class SettingsRoundTripTest : public SettingsFileTest,
-                              public ::testing::WithParamInterface<RoundTripCase> {};
+class SettingsRoundTripTest : public ::testing::WithParamInterface<RoundTripCase>, public SettingsFileTest {};
 
 TEST_P(SettingsRoundTripTest, SaveRewritesOnlyTheFirstLineOfEachKey) {
   write_file("zerbin.ini", GetParam().file);
@@ -181,8 +180,7 @@ struct KilledSaveCase {
 
 void PrintTo(const KilledSaveCase& c, std::ostream* os) { *os << c.name; }
 
-class KilledSaveTest : public SettingsFileTest,
-                       public ::testing::WithParamInterface<KilledSaveCase> {};
+class KilledSaveTest : public ::testing::WithParamInterface<KilledSaveCase>, public SettingsFileTest {};
 
 TEST_P(KilledSaveTest, NextStartupFindsTheFileWhole) {
   // Two saves of very different lengths, one after the other.

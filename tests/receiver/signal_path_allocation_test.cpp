@@ -47,8 +47,7 @@ std::string path_name(Path path) {
   return "";
 }
 
-class SignalPathAllocationTest : public TempFolderTest,
-                                 public ::testing::WithParamInterface<std::tuple<Path, bool>> {};
+class SignalPathAllocationTest : public ::testing::WithParamInterface<std::tuple<Path, bool>>, public TempFolderTest {};
 
 TEST_P(SignalPathAllocationTest, ABufferAllocatesNothing) {
   const auto [path, cw] = GetParam();

@@ -168,8 +168,7 @@ void PrintTo(const SaturationCase& c, std::ostream* os) {
   *os << c.gain << "xI" << c.i << "+Q" << c.q;
 }
 
-class SaturationTest : public SignalPathTest,
-                       public ::testing::WithParamInterface<SaturationCase> {};
+class SaturationTest : public ::testing::WithParamInterface<SaturationCase>, public SignalPathTest {};
 
 TEST_P(SaturationTest, OutputClipsInsteadOfWrapping) {
   const SaturationCase& c = GetParam();
@@ -236,7 +235,7 @@ void PrintTo(const PhaseCase& c, std::ostream* os) {
   *os << "offset" << c.tune_offset << "_frames" << c.frames;
 }
 
-class OscillatorTest : public SignalPathTest, public ::testing::WithParamInterface<PhaseCase> {};
+class OscillatorTest : public ::testing::WithParamInterface<PhaseCase>, public SignalPathTest {};
 
 TEST_P(OscillatorTest, PhaseAdvancesByOffsetTimesStepModulo2To32) {
   start(a);

@@ -211,7 +211,7 @@ struct RateCase {
 
 void PrintTo(const RateCase& c, std::ostream* os) { *os << c.text; }
 
-class SampleRateTest : public StartupTest, public ::testing::WithParamInterface<RateCase> {};
+class SampleRateTest : public ::testing::WithParamInterface<RateCase>, public StartupTest {};
 
 TEST_P(SampleRateTest, ValidatesTheRateAndConfiguresInputAndTuning) {
   const RateCase& c = GetParam();
@@ -272,7 +272,7 @@ void PrintTo(const TrimCase& c, std::ostream* os) {
   *os << "gain" << c.gain << "_delay" << c.delay;
 }
 
-class TrimSliderTest : public StartupTest, public ::testing::WithParamInterface<TrimCase> {};
+class TrimSliderTest : public ::testing::WithParamInterface<TrimCase>, public StartupTest {};
 
 TEST_P(TrimSliderTest, PositionsTheTrimSliders) {
   const TrimCase& c = GetParam();
@@ -342,7 +342,7 @@ std::vector<FailureCase> failure_cases() {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
+class StartupFailureTest : public ::testing::WithParamInterface<FailureCase>, public StartupTest {};
 
 TEST_P(StartupFailureTest, StopsWithTheMessageAndLeavesTheStepsDoneSoFar) {
   const FailureCase& c = GetParam();

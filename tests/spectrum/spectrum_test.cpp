@@ -76,7 +76,7 @@ struct GridCase {
 };
 void PrintTo(const GridCase& c, std::ostream* os) { *os << "H=" << c.height; }
 
-class GridRows : public SpectrumPicture, public testing::WithParamInterface<GridCase> {};
+class GridRows : public ::testing::WithParamInterface<GridCase>, public SpectrumPicture {};
 
 // Silence leaves the trace on the row just below the picture: only the
 // background, the frame and the dotted grid show.
@@ -120,7 +120,7 @@ struct LevelCase {
 };
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << "P=" << c.power; }
 
-class TraceLevels : public SpectrumPicture, public testing::WithParamInterface<LevelCase> {};
+class TraceLevels : public ::testing::WithParamInterface<LevelCase>, public SpectrumPicture {};
 
 // 10 dB per tenth of the height from the bottom edge: P = 10^k - 1 lands
 // on the k-th grid row from the bottom.
@@ -204,8 +204,7 @@ void PrintTo(const MappingCase& c, std::ostream* os) {
   *os << "W=" << c.width << " mode " << c.mode;
 }
 
-class HorizontalMapping : public SpectrumPicture,
-                          public testing::WithParamInterface<MappingCase> {};
+class HorizontalMapping : public ::testing::WithParamInterface<MappingCase>, public SpectrumPicture {};
 
 // Mode 1 spreads all N points over the width, mode 0 the N/2 points from
 // DC upwards; both start at x = 0.
@@ -237,7 +236,7 @@ void PrintTo(const ToneCase& c, std::ostream* os) {
   *os << "bin " << c.bin << " mode " << c.mode;
 }
 
-class TonePosition : public SpectrumPicture, public testing::WithParamInterface<ToneCase> {};
+class TonePosition : public ::testing::WithParamInterface<ToneCase>, public SpectrumPicture {};
 
 // Negative frequencies on the left, DC in the middle (mode 1); DC on the
 // left edge in mode 0.
@@ -297,7 +296,7 @@ void PrintTo(const FrameCase& c, std::ostream* os) {
   *os << "style " << static_cast<int>(c.style_before);
 }
 
-class FrameStyle : public SpectrumPicture, public testing::WithParamInterface<FrameCase> {};
+class FrameStyle : public ::testing::WithParamInterface<FrameCase>, public SpectrumPicture {};
 
 // The background's frame keeps the style the pen already had: dash-dot in
 // the running receiver, where the markers were drawn last.

@@ -69,8 +69,7 @@ const ClientCase kClientCases[] = {
     {"outside_band_refused", {"F", "14074000", "f"}, "7074000\n", 7074000, Mode::lsb, true},
 };
 
-class RigctlClientTest : public RigctlServerTest,
-                         public ::testing::WithParamInterface<ClientCase> {};
+class RigctlClientTest : public ::testing::WithParamInterface<ClientCase>, public RigctlServerTest {};
 
 // Hamlib's client opens the connection as WSJT-X and fldigi do (\chk_vfo,
 // \dump_state), then reads and sets.

@@ -69,8 +69,7 @@ struct CodeCase {
 };
 void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 
-class TrackBarFromCode : public TrackBarTest,
-                         public testing::WithParamInterface<CodeCase> {};
+class TrackBarFromCode : public ::testing::WithParamInterface<CodeCase>, public TrackBarTest {};
 
 // Set from code, the bar clamps its position into its range and reports
 // only a change of position, before the setter returns.
@@ -120,7 +119,7 @@ struct KeyCase {
 };
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class TrackBarKeys : public TrackBarTest, public testing::WithParamInterface<KeyCase> {};
+class TrackBarKeys : public ::testing::WithParamInterface<KeyCase>, public TrackBarTest {};
 
 // Arrow keys step by 1, page keys by 2; each step reports, and so does the
 // release of the key, unchanged. At an end the step cannot move the

@@ -45,7 +45,7 @@ struct ClickCase {
 };
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
-class UpDownClicks : public UpDownTest, public testing::WithParamInterface<ClickCase> {};
+class UpDownClicks : public ::testing::WithParamInterface<ClickCase>, public UpDownTest {};
 
 // One click, one step of 1, reported after the position changed; at an end
 // nothing changes and nothing is reported.
@@ -86,7 +86,7 @@ struct HoldCase {
 };
 void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
 
-class UpDownHold : public UpDownTest, public testing::WithParamInterface<HoldCase> {};
+class UpDownHold : public ::testing::WithParamInterface<HoldCase>, public UpDownTest {};
 
 // Held down, an arrow repeats steps of exactly 1, each reported, and stops
 // at the end of the range.

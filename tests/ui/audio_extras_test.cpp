@@ -120,8 +120,7 @@ struct BadPreference {
 
 void PrintTo(const BadPreference& c, std::ostream* os) { *os << c.key << "=" << c.text; }
 
-class BadPreferenceTest : public AudioExtrasTest,
-                          public ::testing::WithParamInterface<BadPreference> {};
+class BadPreferenceTest : public ::testing::WithParamInterface<BadPreference>, public AudioExtrasTest {};
 
 TEST_P(BadPreferenceTest, FallsBackToItsDefaultWithANotice) {
   open_user_settings()->setValue(GetParam().key, QString(GetParam().text));

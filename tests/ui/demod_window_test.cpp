@@ -25,7 +25,7 @@ struct DemodModeCase {
 
 void PrintTo(const DemodModeCase& c, std::ostream* os) { *os << c.name; }
 
-class DemodWindowTest : public WindowTest, public ::testing::WithParamInterface<DemodModeCase> {};
+class DemodWindowTest : public ::testing::WithParamInterface<DemodModeCase>, public WindowTest {};
 
 TEST_P(DemodWindowTest, DemodOutputEqualsTheWindowsAfterTheButtons) {
   const DemodModeCase& c = GetParam();

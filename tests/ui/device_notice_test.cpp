@@ -28,7 +28,7 @@ struct NoticeCase {
 
 void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
 
-class DeviceNoticeTest : public WindowTest, public ::testing::WithParamInterface<NoticeCase> {};
+class DeviceNoticeTest : public ::testing::WithParamInterface<NoticeCase>, public WindowTest {};
 
 TEST_P(DeviceNoticeTest, ShowsWhatIsAwayUntilItIsBack) {
   open_window(settings_text().c_str());

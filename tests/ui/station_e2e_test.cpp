@@ -101,8 +101,7 @@ const ClientCase kClientCases[] = {
      [](const ReceiverState& s) { EXPECT_EQ(s.mode, Mode::cw_lower); }},
 };
 
-class StationClientTest : public StationTest,
-                          public ::testing::WithParamInterface<ClientCase> {};
+class StationClientTest : public ::testing::WithParamInterface<ClientCase>, public StationTest {};
 
 // rigctl reads and sets the window's receiver; the window's controls show it.
 TEST_P(StationClientTest, RigctlReadsAndSetsTheWindow) {

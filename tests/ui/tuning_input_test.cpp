@@ -81,7 +81,7 @@ const ClickCase kClickCases[] = {
     {"CwAt8000", 8000, Mode::kCwLsb, 1001, 333, -58},            // -167*8000/1001 + 750 = -584.7
 };
 
-class ClickTable : public TuningTest, public ::testing::WithParamInterface<ClickCase> {};
+class ClickTable : public ::testing::WithParamInterface<ClickCase>, public TuningTest {};
 
 TEST_P(ClickTable, ClickedColumnSetsTheTuningSlider) {
   const ClickCase& c = GetParam();
@@ -206,7 +206,7 @@ const WheelCase kWheelCases[] = {
     {"TwoNotchesAtOnce", {240, 60, 60}, {}, {2, 2, 3}},
 };
 
-class WheelTable : public TuningTest, public ::testing::WithParamInterface<WheelCase> {};
+class WheelTable : public ::testing::WithParamInterface<WheelCase>, public TuningTest {};
 
 TEST_P(WheelTable, NotchesStepTheSlider) {
   const WheelCase& c = GetParam();
@@ -270,7 +270,7 @@ const TypedCase kTypedCases[] = {
     {"TwoSeparators", "7080.5.1", false, 0, "not a frequency"},
 };
 
-class TypedTable : public TuningTest, public ::testing::WithParamInterface<TypedCase> {};
+class TypedTable : public ::testing::WithParamInterface<TypedCase>, public TuningTest {};
 
 TEST_P(TypedTable, EnterTunesInsideTheBandOrSaysWhy) {
   const TypedCase& c = GetParam();

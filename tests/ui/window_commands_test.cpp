@@ -79,7 +79,7 @@ struct TuneCase {
 
 void PrintTo(const TuneCase& c, std::ostream* os) { *os << c.name; }
 
-class TuneCommand : public CommandsTest, public ::testing::WithParamInterface<TuneCase> {};
+class TuneCommand : public ::testing::WithParamInterface<TuneCase>, public CommandsTest {};
 
 // From 700 Hz, so that a refused tune can be seen to leave everything.
 TEST_P(TuneCommand, MovesTheSliderAndTunebarChangeRuns) {
@@ -122,8 +122,7 @@ struct FrequencyCase {
 
 void PrintTo(const FrequencyCase& c, std::ostream* os) { *os << c.name; }
 
-class TuneFrequencyCommand : public CommandsTest,
-                             public ::testing::WithParamInterface<FrequencyCase> {};
+class TuneFrequencyCommand : public ::testing::WithParamInterface<FrequencyCase>, public CommandsTest {};
 
 TEST_P(TuneFrequencyCommand, TunesToTheFrequencyOfTheLoPlusTheOffset) {
   const FrequencyCase& c = GetParam();
@@ -159,7 +158,7 @@ struct ModeCommandCase {
 
 void PrintTo(const ModeCommandCase& c, std::ostream* os) { *os << c.name; }
 
-class ModeCommand : public CommandsTest, public ::testing::WithParamInterface<ModeCommandCase> {
+class ModeCommand : public ::testing::WithParamInterface<ModeCommandCase>, public CommandsTest {
  protected:
   QPushButton* button(const QString& caption) {
     return caption == "USB" ? form->Button2 : caption == "LSB" ? form->Button3 : form->CWBTN;
@@ -221,8 +220,7 @@ struct ModeSequenceCase {
 
 void PrintTo(const ModeSequenceCase& c, std::ostream* os) { *os << c.name; }
 
-class ModeSequence : public CommandsTest,
-                     public ::testing::WithParamInterface<ModeSequenceCase> {};
+class ModeSequence : public ::testing::WithParamInterface<ModeSequenceCase>, public CommandsTest {};
 
 TEST_P(ModeSequence, GivesTheModeAndTheMarkersSide) {
   const ModeSequenceCase& c = GetParam();
@@ -295,7 +293,7 @@ struct FilterCase {
 
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
-class FilterCommand : public CommandsTest, public ::testing::WithParamInterface<FilterCase> {};
+class FilterCommand : public ::testing::WithParamInterface<FilterCase>, public CommandsTest {};
 
 TEST_P(FilterCommand, MovesTheSliderWhichDesignsSavesAndDraws) {
   const FilterCase& c = GetParam();

@@ -72,7 +72,7 @@ struct FilterSliderCase {
 };
 void PrintTo(const FilterSliderCase& c, std::ostream* os) { *os << c.name; }
 
-class FilterSliders : public WindowTest, public testing::WithParamInterface<FilterSliderCase> {};
+class FilterSliders : public ::testing::WithParamInterface<FilterSliderCase>, public WindowTest {};
 
 TEST_P(FilterSliders, DesignTheNewFiltersAndSave) {
   const FilterSliderCase& c = GetParam();
@@ -193,8 +193,7 @@ struct FailingSaveCase {
 };
 void PrintTo(const FailingSaveCase& c, std::ostream* os) { *os << c.name; }
 
-class FailingSaveMarkers : public WindowTest,
-                           public testing::WithParamInterface<FailingSaveCase> {};
+class FailingSaveMarkers : public ::testing::WithParamInterface<FailingSaveCase>, public WindowTest {};
 
 TEST_P(FailingSaveMarkers, DrawnOnlyWhereTheHandlerDrawsBeforeItSaves) {
   const FailingSaveCase& c = GetParam();
@@ -271,7 +270,7 @@ struct ModeCase {
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
-class ModeButtons : public WindowTest, public ::testing::WithParamInterface<ModeCase> {};
+class ModeButtons : public ::testing::WithParamInterface<ModeCase>, public WindowTest {};
 
 TEST_P(ModeButtons, SetSidebandCwAndMarkers) {
   open_window(settings_text().c_str());
@@ -401,7 +400,7 @@ struct StartupHintCase {
 
 void PrintTo(const StartupHintCase& c, std::ostream* os) { *os << c.name; }
 
-class StartupHintTest : public WindowTest, public ::testing::WithParamInterface<StartupHintCase> {};
+class StartupHintTest : public ::testing::WithParamInterface<StartupHintCase>, public WindowTest {};
 
 TEST_P(StartupHintTest, BoxAsAlwaysAndOneLineNamingFileFolderAndFix) {
   std::string expected = GetParam().line;
@@ -457,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
 // gain then: 2.5 and 0.1 lie outside the slider's range (they would come
 // back as 1.8 and 0.2), 1.23456 between its steps (it would come back as
 // 1.2346). The gain stays the file's, and a save writes it unchanged.
-class StartupGain : public WindowTest, public testing::WithParamInterface<const char*> {};
+class StartupGain : public ::testing::WithParamInterface<const char*>, public WindowTest {};
 
 TEST_P(StartupGain, StaysAsTheFileSays) {
   std::string text = settings_text();

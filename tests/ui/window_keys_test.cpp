@@ -72,7 +72,7 @@ class KeysTest : public WindowTest {
   }
 };
 
-class MenuKeyTest : public KeysTest, public ::testing::WithParamInterface<KeyCase> {};
+class MenuKeyTest : public ::testing::WithParamInterface<KeyCase>, public KeysTest {};
 
 TEST_P(MenuKeyTest, OpensTheMenuAtTheWindowsCentreWhenThePointerIsElsewhere) {
   open_active();
@@ -133,7 +133,7 @@ struct ChooseCase {
   friend void PrintTo(const ChooseCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class SwitchTest : public KeysTest, public ::testing::WithParamInterface<ChooseCase> {
+class SwitchTest : public ::testing::WithParamInterface<ChooseCase>, public KeysTest {
  protected:
   void choose(QMenu* submenu, QAction* action) {
     submenu->setActiveAction(action);
@@ -203,7 +203,7 @@ TEST_F(KeysTest, AnItemThatIsNotASwitchClosesTheMenu) {
 
 enum class Quit { ctrl_q, menu_item };
 void PrintTo(Quit q, std::ostream* out) { *out << (q == Quit::ctrl_q ? "Ctrl+Q" : "menu item"); }
-class QuitTest : public KeysTest, public ::testing::WithParamInterface<Quit> {};
+class QuitTest : public ::testing::WithParamInterface<Quit>, public KeysTest {};
 
 TEST_P(QuitTest, ClosesTheWindowAndWritesNothing) {
   open_active();

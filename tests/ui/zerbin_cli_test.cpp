@@ -141,7 +141,7 @@ struct ClashCase {
 
 void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.name; }
 
-class ZerbinOutputIsInput : public ZerbinFiles, public ::testing::WithParamInterface<ClashCase> {};
+class ZerbinOutputIsInput : public ::testing::WithParamInterface<ClashCase>, public ZerbinFiles {};
 
 TEST_P(ZerbinOutputIsInput, IsRefusedAndTheRecordingKeptWhole) {
   write("same.wav", kRecording);
