@@ -309,7 +309,9 @@ TEST_F(SoundServerTest, OutputPlaysOutWhatIsQueuedThenClosesTheDevice) {
   out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
   ASSERT_TRUE(out.Start());
   EXPECT_EQ(server_streams("sink-inputs"), 1);
-  ASSERT_TRUE(run_until([&] { return !out.Running(); }, 4000));
+  // The order is the point, not the speed: a fresh stream on the sound
+  // server may stand a few seconds before it starts to play (seen at 4 s).
+  ASSERT_TRUE(run_until([&] { return !out.Running(); }, 15000));
   EXPECT_EQ(fill.addresses.size(), 8u);
   EXPECT_EQ(server_streams("sink-inputs"), 0);
 }
