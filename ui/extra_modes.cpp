@@ -144,8 +144,17 @@ void ExtraModes::apply() {
 }
 
 void ExtraModes::show_mode() {
-  const Mode mode = form_.receiver().state.mode;
-  for (std::size_t k = 0; k < kModes.size(); ++k) modes_[k]->setChecked(kModes[k] == mode);
+  const ReceiverState& state = form_.receiver().state;
+  for (std::size_t k = 0; k < kModes.size(); ++k) {
+    modes_[k]->setChecked(kModes[k] == state.mode);
+    // A mode the band's sample rate cannot hold (FM below 16000 Hz) is
+    // greyed out rather than offered and silently refused.
+    const bool runs = plan_carrier_channel(*carrier_detector_of(kModes[k]),
+                                           channel_width_of(kModes[k], widths_),
+                                           state.sample_rate)
+                          .input_rate != 0;
+    modes_[k]->setEnabled(runs);
+  }
   for (std::size_t k = 0; k < kAmWidths.size(); ++k) {
     am_widths_[k]->setChecked(kAmWidths[k] == widths_.am_hz);
   }

@@ -55,7 +55,8 @@ class ExtraModes : public QObject {
   QAction* mode_action(Mode mode) const;
   QMenu* menu() const { return menu_; }
 
-  // The menu's marks follow the mode in use (after any mode change).
+  // The menu's marks follow the mode in use (after any mode change); a
+  // mode the sample rate cannot run is greyed out.
   void show_mode();
 
  private:

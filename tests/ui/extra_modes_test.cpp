@@ -216,6 +216,20 @@ TEST_F(ExtraModesTest, AWidthThatIsNotOfferedFallsBackToTheNarrowOne) {
   EXPECT_EQ(extra().widths().fm_hz, kFmNarrowHz);
 }
 
+// At 8000 Hz the band cannot hold an FM channel: FM is greyed out and
+// refused, the AM modes run.
+TEST_F(ExtraModesTest, FmIsGreyedOutWhereTheSampleRateCannotHoldItsChannel) {
+  open_window(settings_text(8000).c_str());
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  extra().set_on(true);
+  extra().menu()->popup(QPoint(0, 0));  // about to show: the marks follow
+  for (const Mode m : ExtraModes::kModes) {
+    EXPECT_EQ(extra().mode_action(m)->isEnabled(), m != Mode::nfm) << mode_name(m);
+    EXPECT_EQ(form->commands().set_mode(m), m != Mode::nfm) << mode_name(m);
+  }
+  extra().menu()->hide();
+}
+
 // Click tuning in a carrier mode puts the carrier where the click was: in
 // the passband's centre.
 TEST_F(ExtraModesTest, ClickOnACarrierTunesToIt) {
