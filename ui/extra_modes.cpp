@@ -51,14 +51,14 @@ ExtraModes::ExtraModes(TForm1& form) : QObject(&form), form_(form) {
   widths_.fm_hz = read_choice(*settings, kFmWidthKey, width_choices(kFmWidths),
                               QString::number(kFmNarrowHz)).toInt();
 
-  switch_ = add_item("Extra modes (AM, SAM, FM)", true);
+  switch_ = add_item("Extra modes (AM, SAM, FM)");
   switch_->setChecked(on_);
   connect(switch_, &QAction::toggled, this, [this](bool checked) { set_on(checked); });
 
   separators_[0] = menu_->addSeparator();
   for (std::size_t k = 0; k < kModes.size(); ++k) {
     const Mode mode = kModes[k];
-    modes_[k] = add_item(caption_of(mode), true);
+    modes_[k] = add_item(caption_of(mode));
     // Through the command interface, as every mode change from outside the
     // three buttons.
     connect(modes_[k], &QAction::triggered, this, [this, mode] {
@@ -69,12 +69,12 @@ ExtraModes::ExtraModes(TForm1& form) : QObject(&form), form_(form) {
   separators_[1] = menu_->addSeparator();
   for (std::size_t k = 0; k < kAmWidths.size(); ++k) {
     const std::int32_t hz = kAmWidths[k];
-    am_widths_[k] = add_item(QStringLiteral("AM filter %1 kHz").arg(hz / 1000), true);
+    am_widths_[k] = add_item(QStringLiteral("AM filter %1 kHz").arg(hz / 1000));
     connect(am_widths_[k], &QAction::triggered, this, [this, hz] { set_am_width(hz); });
   }
   for (std::size_t k = 0; k < kFmWidths.size(); ++k) {
     const std::int32_t hz = kFmWidths[k];
-    fm_widths_[k] = add_item(QStringLiteral("FM channel %1 kHz").arg(hz / 1000.0), true);
+    fm_widths_[k] = add_item(QStringLiteral("FM channel %1 kHz").arg(hz / 1000.0));
     connect(fm_widths_[k], &QAction::triggered, this, [this, hz] { set_fm_width(hz); });
   }
 
@@ -86,9 +86,9 @@ ExtraModes::ExtraModes(TForm1& form) : QObject(&form), form_(form) {
   apply();
 }
 
-QAction* ExtraModes::add_item(const QString& caption, bool checkable) {
+QAction* ExtraModes::add_item(const QString& caption) {
   QAction* action = menu_->addAction(with_free_accelerator(caption, *menu_));
-  action->setCheckable(checkable);
+  action->setCheckable(true);
   return action;
 }
 

@@ -61,7 +61,8 @@ class ExtraModes : public QObject {
 
  private:
   void apply();
-  QAction* add_item(const QString& caption, bool checkable);
+  // A checkable item with a letter of its own.
+  QAction* add_item(const QString& caption);
 
   TForm1& form_;
   QMenu* menu_ = nullptr;
