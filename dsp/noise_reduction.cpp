@@ -8,8 +8,11 @@ namespace zerbin {
 namespace {
 constexpr double kSmoothing = 0.8;     // of each bin's power from frame to frame
 // The lowest of the smoothed power lies below its mean; this brings the
-// estimate back up to the noise's mean power (measured on white noise).
-constexpr double kMinimumBias = 2.5;
+// estimate back up to about 1 dB under the noise's mean power (measured on
+// white noise). A little low on purpose: where speech's quietest moments
+// lie not far above the noise (unpaused speech at 5 dB SNR), a full
+// estimate takes some of them away with it.
+constexpr double kMinimumBias = 1.8;
 constexpr double kDecisionDirected = 0.96;  // share of the previous frame in the a-priori SNR
 // Steady: the highest of a band's sub-block minima within 7 dB of the
 // lowest. Noise stays within about 6 dB; unpaused speech spreads 8 to 18.

@@ -385,9 +385,7 @@ class NoiseReductionOnSpeech : public ::testing::WithParamInterface<SpeechNoiseC
 // nor the intelligibility score is worse than the noisy input's. Where the
 // routine finds no steady noise (unpaused speech from 10 dB up) it leaves
 // the audio as it was, give or take the last bit of each sample: that
-// much (0.01 dB, 0.001) is let through. The score is let through 0.005
-// lower: unpaused speech at 5 dB loses 0.004 (0.790 -> 0.786), where its
-// dips and the noise are alike and some of each is taken for the other.
+// much (0.01 dB, 0.001) is let through.
 TEST_P(NoiseReductionOnSpeech, SegmentalSnrAndIntelligibilityNeverWorse) {
   const SpeechNoiseCase c = GetParam();
   const std::size_t n = 6 * 8000;
@@ -411,7 +409,7 @@ TEST_P(NoiseReductionOnSpeech, SegmentalSnrAndIntelligibilityNeverWorse) {
   std::printf("measured: NR %s: segmental SNR %.2f -> %.2f dB (LMS %.2f dB), STOI %.3f -> %.3f\n",
               c.name, in_db, out_db, lms_db, in_stoi, out_stoi);
   EXPECT_GE(out_db, in_db - 0.01);
-  EXPECT_GE(out_stoi, in_stoi - 0.005);
+  EXPECT_GE(out_stoi, in_stoi - 0.001);
 }
 
 INSTANTIATE_TEST_SUITE_P(
