@@ -17,7 +17,6 @@ constexpr double kDecisionDirected = 0.96;  // share of the previous frame in th
 // Steady: the highest of a band's sub-block minima within 7 dB of the
 // lowest. Noise stays within about 6 dB; unpaused speech spreads 8 to 18.
 constexpr double kSteadySpread = 5.0;
-constexpr int kSubBlocksBeforeRising = 16;
 constexpr double kNoiseFloorPower = 1.0;    // no division by zero in silence
 constexpr double kHuge = std::numeric_limits<double>::max();
 }  // namespace
@@ -60,13 +59,18 @@ void NoiseReduction::estimate_noise() {
     cur_min_.fill(kHuge);
     frame_in_sub_ = 0;
   }
+  // A whole second of sub-blocks first: a shorter stretch of unpaused
+  // speech may hold no dip between syllables and pass for steady.
+  std::array<bool, kGateBands> steady{};
+  for (int b = 0; b < kGateBands; ++b) {
+    steady[b] = filled == kSubBlocks && band_spread(b) <= kSteadySpread;
+  }
   for (int k = 0; k < kStftBins; ++k) {
     const double low = median_near(lowest_, k);
-    const bool steady = filled >= kSubBlocksBeforeRising &&
-                        band_spread(std::min(k / kGateWidth, kGateBands - 1)) <= kSteadySpread;
     const double estimate = std::max(kNoiseFloorPower, kMinimumBias * low);
     // Only a steady floor may lift the estimate; anything may lower it.
-    noise_[k] = steady ? estimate : std::min(noise_[k], estimate);
+    noise_[k] = steady[std::min(k / kGateWidth, kGateBands - 1)] ? estimate
+                                                                : std::min(noise_[k], estimate);
   }
 }
 
