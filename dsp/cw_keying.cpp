@@ -16,6 +16,7 @@ constexpr float kMarkFollow = 0.01f;    // 0.2 s of key-down
 constexpr float kSpaceFollow = 0.004f;  // 0.5 s of key-up
 constexpr double kDitFollow = 0.3;
 constexpr int kFewestRuns = 6;
+constexpr std::int64_t kSettle = 40;  // envelope values, about half the channel filter
 constexpr int kFewestGaps = 3;
 // Gaps between characters are 3 units, between words 7: the boundary lies
 // between them (4.6 in proportion), so that a unit guessed too long at
@@ -116,8 +117,10 @@ void CwKeying::step(float value) {
     raw_down_ = value > space_ + 0.6f * swing;
   }
 
-  // Levels from the inside of marks and gaps, not their edges.
-  if (raw_down_ == key_down_ && run_ > 3) {
+  // Levels from the inside of marks and gaps, not their edges; the key-up
+  // level only once the channel filter's ringing after a mark has died
+  // down (it would hide a strong signal's noise floor).
+  if (raw_down_ == key_down_ && run_ > (key_down_ ? 3 : kSettle)) {
     const double power = static_cast<double>(value) * value;
     if (key_down_) {
       mark_ += kMarkFollow * (value - mark_);
@@ -170,7 +173,7 @@ void CwKeying::gap_grows(std::int64_t length) {
   const double l = static_cast<double>(length);
   if (character_open_ && l >= 2.0 * dit_) end_character();
   if (word_open_ && l >= kWordGap * gap_unit_) {
-    emit(" ");
+    put_out(" ");
     word_open_ = false;
   }
 }
@@ -206,7 +209,7 @@ void CwKeying::update_gap_unit() {
 void CwKeying::end_character() {
   const char* text = elements_ <= kMorseMaxElements ? morse_text(code_) : nullptr;
   if (text) {
-    emit(text);
+    put_out(text);
     word_open_ = true;
   }
   code_ = kMorseEmpty;
@@ -234,7 +237,7 @@ void CwKeying::add_run(std::int64_t length) {
   if (gap_count_ < kFewestGaps) gap_unit_ = dit_;
 }
 
-void CwKeying::emit(const char* text) {
+void CwKeying::put_out(const char* text) {
   if (output_count_ < kMaxOutput) output_[output_count_++] = {text, position_};
 }
 

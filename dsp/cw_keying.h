@@ -74,7 +74,7 @@ class CwKeying {
   void mark_ended(std::int64_t length);
   void gap_grows(std::int64_t length);
   void gap_ended(std::int64_t length);
-  void emit(const char* text);
+  void put_out(const char* text);
   void add_run(std::int64_t length);
   void update_gap_unit();
   void end_character();

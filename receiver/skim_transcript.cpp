@@ -12,14 +12,26 @@ std::size_t characters_of(const std::string& text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
 }
 
+// The share of the characters that noise makes most often.
+double noise_letters_share(const std::string& text) {
+  std::size_t noise = 0;
+  std::size_t all = 0;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    ++all;
+    if (c == 'E' || c == 'I' || c == 'S' || c == 'H' || c == 'T') ++noise;
+  }
+  return all == 0 ? 1.0 : static_cast<double>(noise) / static_cast<double>(all);
+}
+
 }  // namespace
 
 std::optional<SkimWord> SkimTranscript::add(const SkimEvent& event) {
   if (event.kind == SkimEvent::Kind::kDropped) {
-    signals_.erase(event.id);
+    open_.erase(event.id);
     return std::nullopt;
   }
-  Open& open = signals_[event.id];
+  Open& open = open_[event.id];
   SkimSignal& signal = open.signal;
   signal.id = event.id;
   signal.offset_hz = event.mean_offset_hz;
@@ -39,15 +51,18 @@ std::optional<SkimWord> SkimTranscript::add(const SkimEvent& event) {
   return word;
 }
 
-std::vector<SkimSignal> SkimTranscript::signals() const {
+std::vector<SkimSignal> SkimTranscript::decoded() const {
   std::vector<SkimSignal> out;
-  for (const auto& [id, open] : signals_) {
+  for (const auto& [id, open] : open_) {
     SkimSignal signal = open.signal;
     if (!open.word.empty()) {
       if (!signal.text.empty()) signal.text += ' ';
       signal.text += open.word;
     }
-    if (characters_of(signal.text) >= kMinCharacters && signal.wpm <= kMaxWpm) out.push_back(signal);
+    if (characters_of(signal.text) >= kMinCharacters && signal.wpm >= kMinWpm &&
+        signal.wpm <= kMaxWpm && noise_letters_share(signal.text) < kMostNoiseLetters) {
+      out.push_back(signal);
+    }
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const SkimSignal& a, const SkimSignal& b) { return a.offset_hz < b.offset_hz; });

@@ -37,16 +37,20 @@ class SkimTranscript {
  public:
   // A signal is reported once it has decoded this many characters; fewer
   // are most likely noise that keyed a channel for a moment.
-  static constexpr std::size_t kMinCharacters = 3;
-  // Above this the decoder's speed stands at its limit: it has been keying
-  // on noise, not on a sender.
+  static constexpr std::size_t kMinCharacters = 4;
+  // Beyond these the decoder's speed stands at its limits: it has been
+  // keying on noise or on a voice, not on a sender.
+  static constexpr double kMinWpm = 10.0;
   static constexpr double kMaxWpm = 50.0;
+  // Noise keyed through a channel reads as short characters: E I S H T.
+  // A text made of little else is not reported.
+  static constexpr double kMostNoiseLetters = 0.7;
 
   // Takes one event; returns the word it completed, if any.
   std::optional<SkimWord> add(const SkimEvent& event);
 
   // The signals worth reporting, by frequency.
-  std::vector<SkimSignal> signals() const;
+  std::vector<SkimSignal> decoded() const;
 
   // The summary line (no line end) with the LO in kHz.
   static std::string line(const SkimSignal& signal, double lo_khz);
@@ -56,7 +60,7 @@ class SkimTranscript {
     SkimSignal signal;
     std::string word;
   };
-  std::map<std::int32_t, Open> signals_;
+  std::map<std::int32_t, Open> open_;
 };
 
 }  // namespace zerbin

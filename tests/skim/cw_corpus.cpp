@@ -121,7 +121,7 @@ std::vector<std::complex<float>> make_band(const Band& band) {
     v = {static_cast<float>(i), static_cast<float>(q)};
   }
   const double noise_in_500 = band.noise_rms * band.noise_rms * 500.0 / band.rate;
-  for (const CwSignal& signal : band.signals) {
+  for (const CwSignal& signal : band.senders) {
     const double amplitude = std::sqrt(std::pow(10.0, signal.snr_db / 10.0) * noise_in_500);
     std::mt19937 random(signal.seed * 7919u + 13u);
     const double fade_phase = std::uniform_real_distribution<double>(0.0, kTwoPi)(random);

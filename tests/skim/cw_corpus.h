@@ -37,7 +37,7 @@ struct Band {
   double seconds = 10.0;
   double noise_rms = 0.02;        // complex noise, fraction of full scale (I and Q each rms/sqrt 2)
   std::uint32_t noise_seed = 7;
-  std::vector<CwSignal> signals;
+  std::vector<CwSignal> senders;
 };
 
 // The keying of one signal: on/off intervals in seconds from its start.

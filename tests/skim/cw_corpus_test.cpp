@@ -64,7 +64,7 @@ TEST(CwCorpus, SignalToNoiseIsMeasuredIn500Hz) {
   signal.offset_hz = 1000.0;
   signal.snr_db = 10.0;
   signal.start_s = 0.0;
-  band.signals = {signal};
+  band.senders = {signal};
   const auto samples = make_band(band);
   std::complex<double> tone{0.0, 0.0};
   double total = 0.0;

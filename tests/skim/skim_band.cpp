@@ -4,15 +4,22 @@
 
 namespace zerbin::corpus {
 
-std::vector<SkimSignal> skim(const Band& band) {
+std::vector<SkimSignal> skim(const Band& band, std::vector<Spot>* spots) {
   const std::vector<std::complex<float>> samples = make_band(band);
   CwSkimmer skimmer;
   if (!skimmer.set_up(band.rate)) return {};
   SkimTranscript transcript;
+  CwSpotter spotter(0.0);
   std::vector<SkimEvent> events(CwSkimmer::kMaxEvents);
   auto drain = [&] {
     const int n = skimmer.take_events(events.data(), static_cast<int>(events.size()));
-    for (int k = 0; k < n; ++k) transcript.add(events[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < n; ++k) {
+      const SkimEvent& event = events[static_cast<std::size_t>(k)];
+      if (const std::optional<SkimWord> word = transcript.add(event); word && spots) {
+        if (const std::optional<Spot> spot = spotter.add(*word)) spots->push_back(*spot);
+      }
+      if (event.kind != SkimEvent::Kind::kText) spotter.forget(event.id);
+    }
   };
   // Blocks of an eighth of a second, as the sound card delivers them.
   const std::size_t block = static_cast<std::size_t>(band.rate / 8);
@@ -23,7 +30,7 @@ std::vector<SkimSignal> skim(const Band& band) {
   }
   skimmer.finish();
   drain();
-  return transcript.signals();
+  return transcript.decoded();
 }
 
 double mean_offset_hz(const CwSignal& signal) {

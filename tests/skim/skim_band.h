@@ -6,12 +6,15 @@
 #include <optional>
 #include <vector>
 
+#include "receiver/cw_spotter.h"
 #include "receiver/skim_transcript.h"
 #include "tests/skim/cw_corpus.h"
 
 namespace zerbin::corpus {
 
-std::vector<SkimSignal> skim(const Band& band);
+// The spots heard go to `spots` when given (LO 0 kHz: a spot's frequency
+// is its offset in kHz).
+std::vector<SkimSignal> skim(const Band& band, std::vector<Spot>* spots = nullptr);
 
 // The sent signal's mean frequency while it keys (drift moves it).
 double mean_offset_hz(const CwSignal& signal);

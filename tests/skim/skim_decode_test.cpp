@@ -32,7 +32,7 @@ Band seven_speeds(double snr_db, double qsb_db, std::uint32_t seed) {
     s.qsb_db = qsb_db;
     s.seed = seed * 10 + i;
     s.start_s = 0.5 + 0.3 * i;
-    band.signals.push_back(s);
+    band.senders.push_back(s);
   }
   return band;
 }
@@ -52,7 +52,7 @@ TEST_P(SkimCerTest, EverySpeedIsReadAndPlacedWithin20Hz) {
   const Band band = seven_speeds(c.snr_db, c.qsb_db, 3);
   const std::vector<SkimSignal> decoded = skim(band);
   double sum = 0.0;
-  for (const CwSignal& sent : band.signals) {
+  for (const CwSignal& sent : band.senders) {
     const std::optional<SkimSignal> got = decoded_near(decoded, sent, 20.0);
     ASSERT_TRUE(got) << sent.wpm << " WPM at " << mean_offset_hz(sent) << " Hz not found";
     const double cer = character_error_rate(sent.text, got->text);
@@ -63,7 +63,7 @@ TEST_P(SkimCerTest, EverySpeedIsReadAndPlacedWithin20Hz) {
   EXPECT_LE(sum / 7.0, c.most_mean);
   std::printf("mean CER %.4f\n", sum / 7.0);
   // Nothing else than the seven: no ghosts beside strong signals.
-  EXPECT_EQ(decoded.size(), band.signals.size());
+  EXPECT_EQ(decoded.size(), band.senders.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,10 +88,10 @@ TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
     s.snr_db = 15.0;
     s.seed = 40 + i;
     s.start_s = 0.5 + i;
-    band.signals.push_back(s);
+    band.senders.push_back(s);
   }
   const std::vector<SkimSignal> decoded = skim(band);
-  for (const CwSignal& sent : band.signals) {
+  for (const CwSignal& sent : band.senders) {
     const std::optional<SkimSignal> got = decoded_near(decoded, sent, 20.0);
     ASSERT_TRUE(got);
     EXPECT_LE(character_error_rate(sent.text, got->text), 0.05) << got->text;
@@ -107,7 +107,7 @@ TEST(SkimDecode, FarnsworthSpacingKeepsWordsTogether) {
   s.jitter = 0.1;
   s.offset_hz = -5000.0;
   s.snr_db = 15.0;
-  band.signals = {s};
+  band.senders = {s};
   band.seconds = s.start_s + keyed_seconds(s) + 1.0;
   const std::vector<SkimSignal> decoded = skim(band);
   const std::optional<SkimSignal> got = decoded_near(decoded, s);
@@ -130,7 +130,7 @@ TEST(SkimDecode, ASignalThatGoesAndOneThatComesAreTwoSignals) {
   second.text = "TEST DE OK2XYZ OK2XYZ";
   second.offset_hz = 3010.0;
   second.start_s = 0.5 + keyed_seconds(first) + CwSkimmer::kQuietSeconds + 3.0;
-  band.signals = {first, second};
+  band.senders = {first, second};
   const std::vector<SkimSignal> decoded = skim(band);
   ASSERT_EQ(decoded.size(), 2u);
   EXPECT_EQ(decoded[0].text, first.text);
@@ -149,7 +149,7 @@ TEST_P(SkimRateTest, DecodesAtTheRate) {
   s.jitter = 0.1;
   s.offset_hz = -0.3 * band.rate;
   s.snr_db = 10.0;
-  band.signals = {s};
+  band.senders = {s};
   const std::vector<SkimSignal> decoded = skim(band);
   ASSERT_EQ(decoded.size(), 1u);
   EXPECT_EQ(decoded[0].text, s.text);
