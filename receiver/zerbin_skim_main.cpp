@@ -5,7 +5,11 @@
 // DX-cluster lines of callsigns heard calling CQ or signing, and
 // --spot-server serves those lines to loggers over telnet.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -19,8 +23,10 @@
 #include "platform/errors/app_error.h"
 #include "receiver/cw_skimmer.h"
 #include "receiver/cw_spotter.h"
+#include "receiver/listen_address.h"
 #include "receiver/skim_input.h"
 #include "receiver/skim_transcript.h"
+#include "receiver/spot_server.h"
 
 namespace {
 
@@ -34,6 +40,11 @@ void declare_options(zerbin::cli::CommandLine& line) {
   line.option({"s", "spots", "",
                "print a DX-cluster spot line for each callsign heard calling CQ or signing", ""});
   line.option({"", "spotter", "CALL", "the spotter's name in the spot lines", "ZERBIN-#"});
+  line.option({"", "spot-server", "[ADDR:]PORT",
+               "serve the spot lines as a DX-cluster telnet node (a login prompt, then the "
+               "spots) on this port, of 127.0.0.1 unless an address is named; the recording "
+               "is then decoded at its own pace, as if live",
+               "none"});
   line.positional("IN", "the I/Q recording: WAV, RF64 or FLAC (I left, Q right), or a SigMF "
                         "recording's .sigmf-meta or .sigmf-data; - reads standard input");
 }
@@ -52,6 +63,7 @@ struct Options {
   bool follow = false;
   bool spots = false;
   std::string spotter = "ZERBIN-#";
+  std::optional<zerbin::ListenAddress> spot_server;
 };
 
 class Skim {
@@ -74,6 +86,9 @@ class Skim {
     return got > 0;
   }
 
+  // Where each spot line goes besides standard output.
+  std::function<void(const std::string&)> on_spot;
+
   void print_summary() const {
     for (const zerbin::SkimSignal& signal : transcript_.decoded()) {
       std::printf("%s\n", zerbin::SkimTranscript::line(signal, lo_khz_).c_str());
@@ -91,8 +106,10 @@ class Skim {
         if (options_.follow) {
           std::printf("%ld\t%s\n", std::lround(word->offset_hz), word->word.c_str());
         }
-        if (const std::optional<zerbin::Spot> spot = spotter_.add(*word); spot && options_.spots) {
-          std::printf("%s\n", zerbin::spot_line(*spot, options_.spotter, spot_time(*spot)).c_str());
+        if (const std::optional<zerbin::Spot> spot = spotter_.add(*word)) {
+          const std::string line = zerbin::spot_line(*spot, options_.spotter, spot_time(*spot));
+          if (options_.spots) std::printf("%s\n", line.c_str());
+          if (on_spot) on_spot(line);
         }
       }
       if (event.kind != zerbin::SkimEvent::Kind::kText) spotter_.forget(event.id);
@@ -116,6 +133,50 @@ class Skim {
   std::vector<zerbin::SkimEvent> events_;
 };
 
+// Decodes at the recording's own pace (an eighth of a second per step, as
+// the sound card delivers it) while the spot server sends what it spots.
+int serve(const Options& options, Skim& skim) {
+  int argc = 1;
+  char name[] = "zerbin-skim";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  zerbin::SpotServer server(options.spotter);
+  if (const std::string error = server.listen(options.spot_server->address, options.spot_server->port);
+      !error.empty()) {
+    throw zerbin::AppError(error);
+  }
+  std::fprintf(stderr, "%s: spot server on %s:%u\n", kProgram, options.spot_server->address.c_str(),
+               static_cast<unsigned>(server.port()));
+  skim.on_spot = [&server](const std::string& line) { server.send_spot(line); };
+  QElapsedTimer clock;
+  clock.start();
+  std::int64_t steps = 0;
+  int status = zerbin::cli::kExitOk;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    try {
+      while (steps * 125 <= clock.elapsed()) {
+        ++steps;
+        if (!skim.step()) {
+          timer.stop();
+          skim.print_summary();
+          server.close();
+          // The last lines reach the clients before the program ends.
+          QTimer::singleShot(200, &app, &QCoreApplication::quit);
+          return;
+        }
+      }
+    } catch (const zerbin::AppError& error) {
+      timer.stop();
+      status = zerbin::cli::fail(kProgram, error.what());
+      app.quit();
+    }
+  });
+  timer.start(20);
+  app.exec();
+  return status;
+}
+
 int run(const Options& options) {
   zerbin::SkimInput input(options.input);
   double lo_khz = 0.0;
@@ -127,10 +188,13 @@ int run(const Options& options) {
     lo_khz = zerbin::lo_khz_from_settings();
   }
   Skim skim(options, input, lo_khz);
-  while (skim.step()) {
+  if (!options.spot_server) {
+    while (skim.step()) {
+    }
+    skim.print_summary();
+    return zerbin::cli::kExitOk;
   }
-  skim.print_summary();
-  return zerbin::cli::kExitOk;
+  return serve(options, skim);
 }
 
 }  // namespace
@@ -155,6 +219,14 @@ int main(int argc, char** argv) {
       return line.usage_error("--spotter: a name of 1 to 12 characters without blanks or ':'");
     }
     options.spotter = *spotter;
+  }
+  if (const auto server = line.value("spot-server")) {
+    zerbin::ListenAddress address;
+    std::string error;
+    if (!zerbin::parse_listen_address(*server, address, error)) {
+      return line.usage_error("--spot-server: " + error);
+    }
+    options.spot_server = address;
   }
   if (const auto lo = line.value("lo")) {
     double khz = 0.0;
