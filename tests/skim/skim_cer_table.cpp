@@ -6,6 +6,7 @@
 //   skim_cer_table [QSB_DB]
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         s.seed = static_cast<std::uint32_t>(seed * 100 + i);
         s.start_s = 0.5 + 0.3 * i;
         band.senders.push_back(s);
+        band.seconds = std::max(band.seconds, s.start_s + keyed_seconds(s) + 1.0);
       }
       const auto decoded = skim(band);
       for (const CwSignal& s : band.senders) {

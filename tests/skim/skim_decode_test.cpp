@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -33,6 +34,7 @@ Band seven_speeds(double snr_db, double qsb_db, std::uint32_t seed) {
     s.seed = seed * 10 + i;
     s.start_s = 0.5 + 0.3 * i;
     band.senders.push_back(s);
+    band.seconds = std::max(band.seconds, s.start_s + keyed_seconds(s) + 1.0);
   }
   return band;
 }
