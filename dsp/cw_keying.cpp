@@ -16,6 +16,8 @@ constexpr float kMarkFollow = 0.01f;    // 0.2 s of key-down
 constexpr float kSpaceFollow = 0.004f;  // 0.5 s of key-up
 constexpr double kDitFollow = 0.3;
 constexpr int kFewestRuns = 6;
+constexpr float kBeginsOverNoise = 5.0f;
+constexpr std::int32_t kBeginsHeld = 10;
 constexpr std::int64_t kSettle = 40;  // envelope values, about half the channel filter
 constexpr int kFewestGaps = 3;
 // Gaps between characters are 3 units, between words 7: the boundary lies
@@ -44,9 +46,23 @@ void CwKeying::learn(const float* envelope, std::int32_t count) {
     }
     space_ = static_cast<float>(low / (count / 2));
     space_power_ = low_power / (count / 2);
-    // The signal was found at the end of the stretch and may have keyed
-    // only in its last part: the strongest values are its key-down level.
-    mark_ = std::max({scratch_[count - 1 - count / 33], 0.85f * scratch_[count - 1], 2.0f * space_});
+    // The key-down level where the signal begins (it may have keyed only
+    // in part of the stretch, and fading may change it by many dB within
+    // the stretch): the strongest values in the half second after the
+    // envelope first stands well above the noise.
+    // "Well above": for as long as a short dit, over the noise by far and
+    // no more than 10 dB under the stretch's strongest value.
+    const float strongest_all = scratch_[count - 1];
+    const float above = std::max(kBeginsOverNoise * space_, 0.3f * strongest_all);
+    std::int32_t begins = 0;
+    for (std::int32_t held = 0; begins < count; ++begins) {
+      held = envelope[begins] > above ? held + 1 : 0;
+      if (held == kBeginsHeld) break;
+    }
+    begins = begins == count ? 0 : begins - (kBeginsHeld - 1);
+    const std::int32_t ends = std::min(count, begins + kRate / 2);
+    const float strongest = *std::max_element(envelope + begins, envelope + ends);
+    mark_ = std::max(0.85f * strongest, 2.0f * space_);
     mark_power_ = static_cast<double>(mark_) * mark_;
 
     // The first speed from the runs in this stretch.
@@ -83,8 +99,6 @@ void CwKeying::learn(const float* envelope, std::int32_t count) {
   CwKeying learnt = fresh;
   learnt.dit_ = dit_;
   learnt.gap_unit_ = gap_unit_;
-  learnt.mark_ = mark_;
-  learnt.space_ = space_;
   std::copy(runs_, runs_ + kRuns, learnt.runs_);
   learnt.run_count_ = run_count_;
   std::copy(gaps_, gaps_ + kGaps, learnt.gaps_);
