@@ -73,9 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CerCase{"snr20", 20.0, 0.0, 0.02, 0.02},
                       CerCase{"snr10", 10.0, 0.0, 0.02, 0.02},
                       CerCase{"snr6", 6.0, 0.0, 0.10, 0.10},
-                      CerCase{"snr3", 3.0, 0.0, 0.25, 0.10},
+                      CerCase{"snr3", 3.0, 0.0, 0.15, 0.10},
                       // Fading of 10 dB, trough to peak, around the SNR.
-                      CerCase{"snr15_qsb10", 15.0, 10.0, 0.12, 0.03}),
+                      CerCase{"snr15_qsb10", 15.0, 10.0, 0.08, 0.02}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
