@@ -27,7 +27,7 @@ void SignalChain::use(SimdLevel level) {
 }
 
 void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured) {
-  const IqBlock trimmed = input_.process(frames, m);
+  const IqBlock trimmed = correction_.process(input_.process(frames, m));
   capture(trimmed, captured);
   mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
   const DecimatedBlock channel =

@@ -4,6 +4,7 @@
 // with one job and its own working storage:
 //
 //   InputTrimStage        frames -> I x gain, Q -> trim pair      (del_*_line)
+//   IqCorrectionStage     the full I/Q correction, when switched on
 //     the spectrum capture of the trimmed block                  (spec_re, spec_im)
 //   OscillatorMixerStage  the oscillator turns the band down     (nco_*)
 //   DecimatingFirPair     SSB pair, kept outputs only            (ssb_*_line, decim_count)
@@ -26,6 +27,7 @@
 #include "dsp/fir_rows.h"
 #include "receiver/detector_stage.h"
 #include "receiver/input_trim_stage.h"
+#include "receiver/iq_correction_stage.h"
 #include "receiver/oscillator_mixer_stage.h"
 
 namespace zerbin {
@@ -46,12 +48,15 @@ class SignalChain {
   // frames in the spectrum capture so far.
   void process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured);
 
+  IqCorrectionStage& correction() { return correction_; }
+
  private:
   void capture(const IqBlock& trimmed, std::int32_t& captured);
   void store_output(const std::int32_t* samples, std::int32_t count);
 
   Receiver& rx_;
   InputTrimStage input_;
+  IqCorrectionStage correction_;
   OscillatorMixerStage mixer_;
   DecimatingFirPair<kSsbTaps> channel_;
   DetectorStage detector_;
