@@ -130,8 +130,12 @@ int correct(const std::string& path) {
   const zerbin::IqCorrectionTaps& taps = fit.taps;
   const zerbin::IqImageStatistics& before = fit.before;
   const zerbin::IqImageStatistics& now = fit.after;
-  if (taps == zerbin::IqCorrectionTaps{}) {
-    return report("no signal strong enough to fit a correction in '" + path + "'; nothing stored");
+  // Noise alone (nothing 40 dB above the band's typical bin) says nothing
+  // of the image: what the fit made of it is not stored.
+  if (std::isnan(before.rejection_db(-rate / 2.0, rate / 2.0)) ||
+      taps == zerbin::IqCorrectionTaps{}) {
+    return report("no signal strong enough to fit a correction in '" + path +
+                  "' (it needs a sweep, or carriers 40 dB above the noise); nothing stored");
   }
 
   std::printf("Image rejection against offset (signal over image, dB), with the trim of %s:\n",

@@ -191,6 +191,15 @@ TEST_F(IqCorrectionUse, IsStoredPerBandAndRateAndNeverInZerbinIni) {
   EXPECT_FALSE(std::filesystem::exists("out.wav"));
 }
 
+TEST_F(IqCorrectionUse, NoiseAloneIsSaidAndNothingIsStored) {
+  tool(ZERBIN_IQGEN, {"--rate", "16000", "--seconds", "2", "--noise", "0.01", "--gain-error", "1",
+                      "noise.wav"});
+  const ProcessResult r = run(ZERBIN_IQCAL, {"--correct", "noise.wav"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("no signal strong enough"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("config/zerbin/zerbin.conf"));
+}
+
 TEST_F(IqCorrectionUse, AnUnreadableStoredCorrectionIsNamedNotUsed) {
   std::filesystem::create_directories("config/zerbin");
   write_file("config/zerbin/zerbin.conf", "[iqCorrection]\n16000Hz\\40m\\taps=1 2 x\n");
