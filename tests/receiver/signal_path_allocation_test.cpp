@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/iq_corrector.h"
 #include "receiver_rig.h"
 
 namespace {
@@ -70,6 +71,24 @@ TEST_P(SignalPathAllocationTest, ABufferAllocatesNothing) {
   counting = false;
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(rig.rx.out_count, 1000);  // the buffers did go through
+}
+
+TEST_F(TempFolderTest, ABufferThroughTheFullIqCorrectionAllocatesNothing) {
+  write_file("zerbin.ini", ini_text(with(default_settings(), "samplefrequenz", "48000")));
+  Rig rig;
+  ASSERT_NO_THROW(rig.rx.initsys());
+  IqCorrectionTaps taps;
+  taps.re[kIqCorrectionCentre] = -0.05;
+  rig.rx.use_iq_correction(&taps);
+  std::vector<std::uint8_t> bytes = frame_bytes(tone_frames(6000, 1900.0, 48000.0, 8000.0));
+  std::int32_t size = static_cast<std::int32_t>(bytes.size());
+
+  allocations = 0;
+  counting = true;
+  for (int buffer = 0; buffer < 3; ++buffer) rig.rx.AudioIn1BufferFilled(bytes.data(), size);
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(rig.rx.out_count, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
