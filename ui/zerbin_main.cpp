@@ -16,6 +16,7 @@
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/record_played.h"
 #include "platform/audio/sigmf_meta.h"
+#include "platform/audio/sound_device_list.h"
 #include "platform/audio/sound_file.h"
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
@@ -69,6 +70,10 @@ void declare_options(zerbin::cli::CommandLine& line) {
                "the one chosen in the window's Devices menu, else default"});
   line.option({"", "output", "DEVICE", "play on this ALSA device",
                "the one chosen in the window's Devices menu, else default"});
+  line.option({"", "list-devices", "",
+               "print the sound devices, one a line (input or output, a tab, the name for "
+               "--input/--output, a tab, the description), and exit",
+               ""});
   zerbin::declare_station_options(line);
   line.accept_qt_gui_options();
 }
@@ -140,6 +145,11 @@ int main(int argc, char** argv) {
   }
   if (const int status = read_options(line, options); status != zerbin::cli::CommandLine::kRun) {
     return status;
+  }
+
+  if (line.is_set("list-devices")) {
+    std::fputs(zerbin::sound_device_lines().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
   if (const std::string clash = clashing_files(options); !clash.empty()) {
