@@ -7,6 +7,7 @@
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
+#include "platform/audio/input_switch.h"
 #include "platform/audio/sound_device_list.h"
 #include "platform/audio/stream_format.h"
 #include "platform/toolkit/image_control.h"
@@ -68,7 +69,6 @@ void show_device_problem(QWidget* window, const std::string& text) {
 DeviceMenu::DeviceMenu(TForm1& form)
     : QObject(form.spektrum_),
       form_(form),
-      in_(dynamic_cast<AlsaAudioIn*>(form.AudioIn1.get())),
       out_(dynamic_cast<AlsaAudioOut*>(form.AudioOut1.get())),
       menu_(form.spectrumMenu().submenu("Devices")) {
   // The list is read afresh each time, since cards come and go.
@@ -76,10 +76,19 @@ DeviceMenu::DeviceMenu(TForm1& form)
   rebuild();
 }
 
+AlsaAudioIn* DeviceMenu::input() const {
+  TAudioIn* in = form_.AudioIn1.get();
+  if (auto* input_switch = dynamic_cast<InputSwitch*>(in); input_switch != nullptr) {
+    if (input_switch->file() != nullptr) return nullptr;
+    in = &input_switch->usual();
+  }
+  return dynamic_cast<AlsaAudioIn*>(in);
+}
+
 void DeviceMenu::rebuild() {
   menu_->clear();
-  if (in_ != nullptr) {
-    add_section(menu_, "Input", SoundDirection::input, current_device(in_->Device),
+  if (AlsaAudioIn* in = input(); in != nullptr) {
+    add_section(menu_, "Input", SoundDirection::input, current_device(in->Device),
                 [this](const std::string& name) { switch_input(name); });
   }
   if (out_ != nullptr) {
@@ -113,7 +122,8 @@ bool DeviceMenu::restart(Component& component, const std::string& device, const 
 }
 
 bool DeviceMenu::switch_input(const std::string& device) {
-  return in_ != nullptr && restart(*in_, device, kInputDeviceKey);
+  AlsaAudioIn* in = input();
+  return in != nullptr && restart(*in, device, kInputDeviceKey);
 }
 
 bool DeviceMenu::switch_output(const std::string& device) {

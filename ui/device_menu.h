@@ -33,7 +33,8 @@ void show_device_problem(QWidget* window, const std::string& text);
 class DeviceMenu : public QObject {
  public:
   // The sound-card components of `form`; either may be absent (an I/Q
-  // file as input), and its part of the menu is then left out.
+  // recording playing as the input), and its part of the menu is then
+  // left out.
   explicit DeviceMenu(TForm1& form);
 
   // What choosing a device in the menu does. True when the stream runs on
@@ -45,11 +46,12 @@ class DeviceMenu : public QObject {
 
  private:
   void rebuild();
+  // The sound card recording now, if the input is one.
+  AlsaAudioIn* input() const;
   template <class Component>
   bool restart(Component& component, const std::string& device, const char* key);
 
   TForm1& form_;
-  AlsaAudioIn* in_;
   AlsaAudioOut* out_;
   QMenu* menu_;
 };

@@ -98,9 +98,25 @@ QSize ViewExtras::minimum_client_size() const {
   return minimum_client_ + QSize(0, reserved_);
 }
 
+int ViewExtras::shrink_waterfall(int pixels) {
+  if (!on_[kWaterfall] || pixels <= 0) return 0;
+  const int least = waterfall_->sizeHint().height() / 4;
+  const int taken = std::min(pixels, waterfall_height_ - least);
+  if (taken <= 0) return 0;
+  waterfall_height_ -= taken;
+  apply();  // the window shrinks by what the strip no longer needs
+  return taken;
+}
+
+void ViewExtras::set_strip_below(QWidget* strip) {
+  strip_below_ = strip;
+  apply();
+}
+
 void ViewExtras::apply() {
   const int scale_height = on_[kScale] ? scale_->sizeHint().height() : 0;
-  const int reserve = scale_height + (on_[kWaterfall] ? waterfall_height_ : 0);
+  const int reserve = scale_height + (on_[kWaterfall] ? waterfall_height_ : 0) +
+                      (strip_below_ != nullptr ? strip_below_->sizeHint().height() : 0);
   const int grow = reserve - reserved_;
   reserved_ = reserve;
 
@@ -129,7 +145,14 @@ void ViewExtras::place_strip() {
     scale_->setGeometry(picture.left(), y, picture.width(), scale_->sizeHint().height());
     y += scale_->height();
   }
-  if (on_[kWaterfall]) waterfall_->setGeometry(picture.left(), y, picture.width(), waterfall_height_);
+  if (on_[kWaterfall]) {
+    waterfall_->setGeometry(picture.left(), y, picture.width(), waterfall_height_);
+    y += waterfall_height_;
+  }
+  if (strip_below_ != nullptr) {
+    strip_below_->setGeometry(picture.left(), y, picture.width(), strip_below_->sizeHint().height());
+    strip_below_->show();
+  }
 }
 
 void ViewExtras::show_mode() {

@@ -14,6 +14,7 @@
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
+#include "platform/audio/input_switch.h"
 #include "platform/audio/record_played.h"
 #include "platform/audio/sigmf_meta.h"
 #include "platform/audio/sound_device_list.h"
@@ -27,11 +28,12 @@
 #include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/device_menu.h"
 #include "ui/device_notice.h"
-#include "ui/player_control.h"
+#include "ui/recording_opener.h"
 #include "ui/recording_control.h"
 #include "ui/station_control.h"
 #include "ui/station_options.h"
 #include "ui/tform1.h"
+#include "ui/window_place.h"
 
 namespace {
 
@@ -193,22 +195,21 @@ int main(int argc, char** argv) {
   built_in.addFile(QStringLiteral(":/icons/zerbin-64.png"));
   built_in.addFile(QStringLiteral(":/icons/zerbin-256.png"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zerbin"), built_in));
-  std::unique_ptr<zerbin::TAudioIn> audio_in;
-  zerbin::WavFileAudioIn* iq_file = nullptr;
+  // The sound card, or a recording in its place (from the command line,
+  // or opened in the window later).
   const std::string input_device =
       zerbin::chosen_device(options.input_device, zerbin::kInputDeviceKey);
-  if (options.iq_file.empty()) {
-    auto card = std::make_unique<zerbin::AlsaAudioIn>();
-    card->Device = input_device;
-    audio_in = std::move(card);
-  } else {
-    auto file = std::make_unique<zerbin::WavFileAudioIn>(options.iq_file);
-    iq_file = file.get();
-    audio_in = std::move(file);
-  }
+  auto card = std::make_unique<zerbin::AlsaAudioIn>();
+  card->Device = input_device;
+  zerbin::AlsaAudioIn* card_in = card.get();
+  auto input = std::make_unique<zerbin::InputSwitch>(std::move(card), [card_in] { card_in->Stop(); });
+  zerbin::InputSwitch* input_switch = input.get();
+  if (!options.iq_file.empty()) input->begin_with_file(options.iq_file);
+  std::unique_ptr<zerbin::TAudioIn> audio_in = std::move(input);
   auto audio_out = std::make_unique<zerbin::AlsaAudioOut>();
   audio_out->Device = zerbin::chosen_device(options.output_device, zerbin::kOutputDeviceKey);
-  const bool devices_chosen = !input_device.empty() || !audio_out->Device.empty();
+  const bool devices_chosen =
+      (options.iq_file.empty() && !input_device.empty()) || !audio_out->Device.empty();
 
   // A device the user chose that cannot be opened is named in the window
   // as well; without a choice the receiver behaves as it always has.
@@ -226,8 +227,7 @@ int main(int argc, char** argv) {
   zerbin::DeviceMenu devices(Form1);
   zerbin::DeviceNotice device_notice(Form1);
   zerbin::RecordingControl recording(Form1);
-  std::optional<zerbin::PlayerControl> player;
-  if (iq_file != nullptr) player.emplace(Form1, *iq_file);
+  zerbin::RecordingOpener recordings(Form1, *input_switch);
   if (!options.record_iq_file.empty()) {
     const std::string error = recording.start_iq(options.record_iq_file, false);
     if (!error.empty()) return 1;  // already said on standard error
@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
     device_problems += (device_problems.empty() ? "" : "\n") + problem;
   }
 
+  zerbin::fit_to_screen(Form1);
   Form1.show();
   if (!device_problems.empty()) zerbin::show_device_problem(&Form1, device_problems);
   return app.exec();
