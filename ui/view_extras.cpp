@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -52,7 +53,10 @@ ViewExtras::ViewExtras(TForm1& form) : QObject(&form), form_(form) {
   QFont small = lsb->font();
   small.setPixelSize(std::max(8, small.pixelSize() * 2 / 3));
   sideband_->setFont(small);
-  sideband_->setGeometry(lsb->geometry().right() + 12, lsb->y(), lsb->width() * 2, lsb->height());
+  // As wide as its longer text needs, so that the audio panel beside it
+  // starts after it.
+  const int sideband_width = QFontMetrics(small).horizontalAdvance(QStringLiteral("CW on LSB")) + 8;
+  sideband_->setGeometry(lsb->geometry().right() + 12, lsb->y(), sideband_width, lsb->height());
   sideband_->hide();
 
   // The window as designed, and the least that keeps every control
