@@ -1,12 +1,13 @@
 #pragma once
 
 // The "Devices" submenu of the spectrum's context menu: the capture and
-// playback devices ALSA knows, the current one of each checked. Choosing
-// one restarts only that stream on it; everything else (tuning, filters,
-// the other stream, recordings) goes on. A choice that works is
-// remembered per user ("devices/input", "devices/output") and used at the
-// next start; one that fails is named on standard error and in the window,
-// and the receiver goes on without that stream.
+// playback devices by name (default, the sound cards, the sound server's
+// sources and sinks; see sound_device_list.h), the current one of each
+// checked. Choosing one restarts only that stream on it; everything else
+// (tuning, filters, the other stream, recordings) goes on. A choice that
+// works is remembered per user ("devices/input", "devices/output") and
+// used at the next start; one that fails is named in one line in the
+// window, and the stream goes back to the device it had.
 
 #include <QObject>
 #include <QString>

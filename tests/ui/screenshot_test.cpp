@@ -287,6 +287,14 @@ TEST(Screenshot, EveryExtraOnFitsTheScreenAndNothingOverlaps) {
   EXPECT_LE((form.height() + title) * ratio, screen.height());
   EXPECT_TRUE(form.viewExtras().waterfall()->isVisible());
 
+  // The picture for the README: a few seconds of the demo signal first.
+  if (const char* out = std::getenv("ZERBIN_SCREENSHOT_ALL"); out != nullptr && !scaled) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    form.screen()->grabWindow(0).toImage().copy(form.frameGeometry()).save(out);
+  }
+
   const std::vector<QWidget*> leaves = visible_leaves(form);
   const QRect window(QPoint(0, 0), form.size());
   for (std::size_t a = 0; a < leaves.size(); ++a) {
