@@ -32,6 +32,8 @@
 #include "ui/recording_opener.h"
 #include "ui/spectrum_menu.h"
 #include "ui/user_settings.h"
+#include "ui/picture_overlay.h"
+#include "ui/view_extras.h"
 
 namespace zerbin::test {
 namespace {
@@ -261,6 +263,27 @@ TEST_F(WindowExtrasTest, PlayerPausesAndStopsAtTheEndWhenNotLooping) {
   EXPECT_LT(iq_file->position_frames(), 32000);
 }
 
+
+// With the dB labels shown the indicator stands right of them, clear of
+// "100 dB"; without them in the corner, as always.
+TEST_F(WindowExtrasTest, RecordingIndicatorKeepsClearOfTheDbLabels) {
+  write_file("zerbin.ini", settings_text());
+  write_wav("source.wav", 48000, 2, numbered_iq(48000 * 2));
+  open_on_files("source.wav");
+  RecordingControl recording(*form);
+  set_recording_folder(QString::fromStdString((folder_ / "recordings").string()));
+  form->show();
+  ASSERT_EQ(recording.start_audio(), "");
+  ASSERT_TRUE(run_until([&] { return recording.indicator()->isVisible(); }, 3000));
+  EXPECT_EQ(recording.indicator()->pos(), QPoint(6, 6));
+  form->viewExtras().set(ViewExtras::kScale, true);
+  ASSERT_TRUE(run_until([&] { return recording.indicator()->x() > 6; }, 3000));
+  for (const QRect& label : form->viewExtras().overlay()->db_label_rects()) {
+    EXPECT_FALSE(recording.indicator()->geometry().intersects(label));
+  }
+  EXPECT_TRUE(form->spektrum_->rect().contains(recording.indicator()->geometry()));
+  recording.stop_audio();
+}
 
 // A window on the "sound card" (a file component standing in for it) whose
 // input is switched to a recording from the Player menu and back.
