@@ -28,10 +28,10 @@ RecordingOpener::RecordingOpener(TForm1& form, InputSwitch& input)
       form_(form),
       input_(input),
       menu_(form.spectrumMenu().submenu("Player")) {
-  connect(menu_->addAction("Open I/Q recording…"), &QAction::triggered, this,
+  connect(menu_->addAction("&Open I/Q recording…"), &QAction::triggered, this,
           [this] { choose_file(); });
-  recent_ = menu_->addMenu("Recent I/Q recordings");
-  back_ = menu_->addAction("Back to the sound card");
+  recent_ = menu_->addMenu("&Recent I/Q recordings");
+  back_ = menu_->addAction("&Back to the sound card");
   connect(back_, &QAction::triggered, this, [this] { back_to_card(); });
   menu_->addSeparator();
   input_.OnSwitched = [this] { switched(); };

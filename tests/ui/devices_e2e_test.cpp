@@ -21,6 +21,7 @@
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/sigmf_meta.h"
+#include "platform/audio/sound_server_devices.h"
 #include "tests/support/test_signals.h"
 #include "tests/support/work_folder.h"
 #include "ui/device_menu.h"
@@ -251,6 +252,37 @@ TEST_F(DevicesEndToEnd, DevicesAreListedByTheServersNamesInTheProgramAndTheMenu)
   EXPECT_NE(device_action(devices.menu(), "pulse:station_rx.monitor", 0), nullptr);
   EXPECT_TRUE(devices.switch_output("pulse:station_rx"));
   EXPECT_EQ(open_user_settings()->value(kOutputDeviceKey).toString(), "pulse:station_rx");
+  open_user_settings()->remove(kOutputDeviceKey);
+}
+
+// A server's name with characters ALSA's argument syntax would split on
+// is passed in double quotes; ALSA opens the quoted form.
+TEST_F(DevicesEndToEnd, ServerNamesThatNeedQuotingReachTheServer) {
+  EXPECT_EQ(sound_server_device_name("tx2"), "pulse:tx2");
+  EXPECT_EQ(sound_server_device_name("usb card:1,2 \"x\""), "pulse:\"usb card:1,2 \\\"x\\\"\"");
+  TForm1 form(std::make_unique<AlsaAudioIn>(), std::make_unique<AlsaAudioOut>(),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  DeviceMenu devices(form);
+  EXPECT_TRUE(devices.switch_output("pulse:\"tx2\""));
+  // The receiver's stream is on the server's sink tx2.
+  const auto lines = [](const QStringList& args) {
+    QProcess pactl;
+    pactl.start("pactl", args);
+    pactl.waitForFinished(3000);
+    return QString::fromUtf8(pactl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  };
+  QString tx2;
+  for (const QString& line : lines({"list", "short", "sinks"})) {
+    if (line.section('\t', 1, 1) == "tx2") tx2 = line.section('\t', 0, 0);
+  }
+  ASSERT_FALSE(tx2.isEmpty());
+  EXPECT_TRUE(test::run_until(
+      [&] {
+        const QStringList inputs = lines({"list", "short", "sink-inputs"});
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [&](const QString& l) { return l.section('\t', 1, 1) == tx2; });
+      },
+      10000));
   open_user_settings()->remove(kOutputDeviceKey);
 }
 
