@@ -54,7 +54,8 @@ std::string dump_state_text() {
 }
 
 std::int32_t passband_of(const ReceiverStatus& s) {
-  return is_cw(s.mode) ? s.cw_high - s.cw_low : s.ssb_high - s.ssb_low;
+  if (is_cw(s.mode)) return s.cw_high - s.cw_low;
+  return is_ssb(s.mode) ? s.ssb_high - s.ssb_low : s.carrier_width;
 }
 
 // Whole token as a number, nothing else.

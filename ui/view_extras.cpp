@@ -35,6 +35,19 @@ constexpr ExtraInfo kExtras[ViewExtras::kExtraCount] = {
     {"view/mode", "Mode shown"},
 };
 
+// What the label beside the mode buttons says.
+const char* mode_shown_text(Mode mode) {
+  switch (mode) {
+    case Mode::cw_upper: return "CW on USB";
+    case Mode::am: return "AM";
+    case Mode::sam: return "SAM";
+    case Mode::sam_upper: return "SAM upper";
+    case Mode::sam_lower: return "SAM lower";
+    case Mode::nfm: return "FM";
+    default: return "CW on LSB";
+  }
+}
+
 }  // namespace
 
 ViewExtras::ViewExtras(TForm1& form) : QObject(&form), form_(form) {
@@ -53,9 +66,15 @@ ViewExtras::ViewExtras(TForm1& form) : QObject(&form), form_(form) {
   QFont small = lsb->font();
   small.setPixelSize(std::max(8, small.pixelSize() * 2 / 3));
   sideband_->setFont(small);
-  // As wide as its longer text needs, so that the audio panel beside it
+  // As wide as its longest text needs, so that the audio panel beside it
   // starts after it.
-  const int sideband_width = QFontMetrics(small).horizontalAdvance(QStringLiteral("CW on LSB")) + 8;
+  int sideband_width = 0;
+  for (const Mode mode : {Mode::cw_upper, Mode::cw_lower, Mode::am, Mode::sam, Mode::sam_upper,
+                          Mode::sam_lower, Mode::nfm}) {
+    sideband_width = std::max(sideband_width, QFontMetrics(small).horizontalAdvance(
+                                                  QString::fromLatin1(mode_shown_text(mode))));
+  }
+  sideband_width += 8;
   sideband_->setGeometry(lsb->geometry().right() + 12, lsb->y(), sideband_width, lsb->height());
   sideband_->hide();
 
@@ -169,8 +188,10 @@ void ViewExtras::show_mode() {
   show(form_.CWBTN, is_cw(state.mode));
   show(form_.Button2, state.mode == Mode::usb);
   show(form_.Button3, state.mode == Mode::lsb);
-  sideband_->setText(state.mode == Mode::cw_upper ? "CW on USB" : "CW on LSB");
-  sideband_->setVisible(on && is_cw(state.mode));
+  // CW names its sideband; an extra mode, which has no button of the
+  // three, is named there too.
+  sideband_->setText(QString::fromLatin1(mode_shown_text(state.mode)));
+  sideband_->setVisible(on && (is_cw(state.mode) || is_carrier_mode(state.mode)));
 }
 
 void ViewExtras::spectrum_drawn() {
