@@ -8,6 +8,7 @@ namespace zerbin {
 
 SignalChain::SignalChain(Receiver& rx)
     : rx_(rx),
+      blanker_(rx.state, rx.listening),
       input_(rx.state, rx.del_i_coef, rx.del_i_line, rx.del_q_coef, rx.del_q_line),
       mixer_(rx.state, {rx.nco_phase, rx.nco_angle, rx.nco_sin, rx.nco_cos}),
       channel_(rx.ssb_i_coef, rx.ssb_i_line, rx.ssb_q_coef, rx.ssb_q_line, rx.decim_count),
@@ -27,7 +28,7 @@ void SignalChain::use(SimdLevel level) {
 }
 
 void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured) {
-  const IqBlock trimmed = input_.process(frames, m);
+  const IqBlock trimmed = input_.process(blanker_.process(frames, m), m);
   capture(trimmed, captured);
   mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
   // The extra modes listen through the carrier's detector; the SSB pair

@@ -11,6 +11,7 @@
 #include "platform/audio/sigmf_meta.h"
 #include "platform/audio/stream_format.h"
 #include "platform/toolkit/image_control.h"
+#include "ui/cw_station_display.h"
 #include "ui/device_menu.h"
 #include "ui/recording_names.h"
 #include "ui/picture_overlay.h"
@@ -22,10 +23,6 @@ namespace zerbin {
 namespace {
 
 constexpr std::int32_t kAudioRate = 8000;
-
-std::int64_t receive_hz(const ReceiverState& state) {
-  return static_cast<std::int64_t>(state.lo_qrg) * 1000 + state.tune_offset;
-}
 
 }  // namespace
 
@@ -62,7 +59,7 @@ std::string RecordingControl::new_path(const QString& kind, QDateTime& start) co
   const QString folder = recording_folder();
   QDir().mkpath(folder);
   return QDir(folder)
-      .filePath(recording_file_name(start, receive_hz(form_.receiver().state), kind))
+      .filePath(recording_file_name(start, named_frequency_now(form_), kind))
       .toStdString();
 }
 
