@@ -248,9 +248,9 @@ QString describe(QWidget* w, TForm1& form) {
 
 // Every extra on (view, audio panel and meter, trim panel), on this dpi's
 // screen: the window fits a laptop's screen once fitted (1366 x 768 at 96
-// dpi; at 120 dpi, scaled by 1.25, the 1920 x 1080 of a larger one, a
-// title bar of 32 pixels allowed for), and no two widgets overlap, nor
-// does any reach outside the window.
+// dpi; scaled by 1.25 at 120 dpi, or by 1.5, the 1920 x 1080 of a larger
+// one, a title bar of 32 pixels allowed for), and no two widgets overlap,
+// nor does any reach outside the window.
 TEST(Screenshot, EveryExtraOnFitsTheScreenAndNothingOverlaps) {
   test::WorkFolder folder;
   ASSERT_TRUE(folder.valid());
@@ -272,9 +272,11 @@ TEST(Screenshot, EveryExtraOnFitsTheScreenAndNothingOverlaps) {
   form.Button2->click();
   form.CWBTN->click();  // the mode shown with its sideband
 
-  const bool scaled = form.screen()->logicalDotsPerInch() > 100;
-  const QSize screen = scaled ? QSize(1920, 1080) : QSize(1366, 768);
+  // A scaled desktop (by its font dpi, or by a scale factor) is taken to
+  // be a larger screen.
   const double ratio = form.devicePixelRatio();
+  const bool scaled = form.screen()->logicalDotsPerInch() > 100 || ratio > 1.0;
+  const QSize screen = scaled ? QSize(1920, 1080) : QSize(1366, 768);
   const int title = 32;
   const int designed = form.height();
   fit_within(form, static_cast<int>(std::floor(screen.height() / ratio)) - title);
