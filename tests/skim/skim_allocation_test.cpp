@@ -5,29 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 
 #include "receiver/cw_skimmer.h"
+#include "tests/support/allocation_count.h"
 #include "tests/skim/cw_corpus.h"
-
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* allocate(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zerbin::corpus {
 namespace {
@@ -55,19 +36,19 @@ TEST(SkimAllocation, NothingAllocatedAfterSetUp) {
   int ended = 0;
   const std::size_t block = 6000;
   for (std::size_t start = 0; start < samples.size(); start += block) {
-    counting = true;
+    test::count_allocations(true);
     skimmer.process(samples.data() + start, static_cast<std::int64_t>(std::min(block, samples.size() - start)));
     const int n = skimmer.take_events(events.data(), static_cast<int>(events.size()));
-    counting = false;
+    test::count_allocations(false);
     for (int k = 0; k < n; ++k) {
       texts += events[static_cast<std::size_t>(k)].kind == SkimEvent::Kind::kText;
       ended += events[static_cast<std::size_t>(k)].kind == SkimEvent::Kind::kEnded;
     }
   }
-  counting = true;
+  test::count_allocations(true);
   skimmer.finish();
-  counting = false;
-  EXPECT_EQ(allocations, 0);
+  test::count_allocations(false);
+  EXPECT_EQ(test::counted_allocations(), 0);
   EXPECT_GT(texts, 40);  // it did decode
   EXPECT_GE(ended, 1);   // and a signal ended on the way
 }
