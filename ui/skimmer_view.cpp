@@ -4,11 +4,13 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QMetaObject>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "receiver/tuning_steps.h"
@@ -68,22 +70,20 @@ void SkimmerView::apply() {
     redraw_->stop();
     board_.clear();
     if (labels_ != nullptr) labels_->hide();
-    if (panel_ != nullptr && panel_->isVisible()) {
+    if (panel_ != nullptr) {
+      const bool had_keys = panel_->isActiveWindow();
       panel_->hide();
-      if (!form_.isMaximized() && !form_.isFullScreen()) {
-        form_.resize(form_.width() - panel_width_, form_.height());
-      }
-      panel_width_ = 0;
+      if (had_keys) form_.activateWindow();
     }
     return;
   }
   if (panel_ == nullptr) create_panel();
-  const int before = form_.width();
+  place_panel();
+  const bool had_keys = form_.isActiveWindow();
   panel_->show();
-  if (!form_.isMaximized() && !form_.isFullScreen()) {
-    panel_width_ = panel_->sizeHint().width();
-    form_.resize(before + panel_width_, form_.height());
-  }
+  // The keys stay with the window, where they tune (not every platform
+  // honours showing without activating).
+  if (had_keys) form_.activateWindow();
   labels_->show();
   labels_->raise();
   table_->setRowCount(0);
@@ -135,8 +135,26 @@ void SkimmerView::create_panel() {
   layout->addWidget(note_);
   panel_->setWidget(inside);
   form_.addDockWidget(Qt::RightDockWidgetArea, panel_);
+  // Floating: docking it is the user's choice, since it takes the
+  // window's width.
+  panel_->setFloating(true);
+  // Nor does it take the keys from the window (which tune) when it appears.
+  panel_->setAttribute(Qt::WA_ShowWithoutActivating);
   labels_ = new SkimmerLabels(form_.viewExtras().waterfall(),
                               [this](double offset_hz) { tune_to(offset_hz); });
+}
+
+void SkimmerView::place_panel() {
+  // Beside the window where the screen has room, else over its right edge:
+  // the window itself keeps its size and every pixel.
+  const QRect frame = form_.frameGeometry();
+  const QSize size(panel_->sizeHint().width(), form_.height());
+  int left = frame.right() + 1;
+  if (const QScreen* screen = form_.screen()) {
+    const QRect room = screen->availableGeometry();
+    if (left + size.width() > room.right() + 1) left = std::max(room.left(), room.right() + 1 - size.width());
+  }
+  panel_->setGeometry(QRect(QPoint(left, frame.top()), size));
 }
 
 void SkimmerView::say(const QString& text) {

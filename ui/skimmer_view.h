@@ -9,7 +9,7 @@
 // Switched on, the signal path hands every input buffer to the skimmer's
 // worker thread (receiver/skim_feed.h); what it decodes comes back to the
 // window's thread as queued calls, where the window only shows it: a panel
-// beside the window listing the signals (frequency in kHz, speed, SNR,
+// beside the window (floating, the user may dock it) listing the signals (frequency in kHz, speed, SNR,
 // latest text), and the latest text beside each signal on the waterfall
 // (while the waterfall is shown). A click on a signal in the panel or on
 // its text over the waterfall tunes there through the window's command
@@ -58,6 +58,7 @@ class SkimmerView : public QObject {
  private:
   void apply();
   void create_panel();
+  void place_panel();
   void take(const std::vector<SkimNote>& notes);
   void show_board();
   void say(const QString& text);
@@ -72,7 +73,6 @@ class SkimmerView : public QObject {
   QLabel* note_ = nullptr;
   SkimmerLabels* labels_ = nullptr;
   QTimer* redraw_ = nullptr;
-  int panel_width_ = 0;  // what the window grew by for the panel
   std::int64_t dropped_shown_ = 0;
 };
 
