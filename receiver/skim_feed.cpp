@@ -1,5 +1,8 @@
 #include "receiver/skim_feed.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +12,9 @@ namespace zerbin {
 
 namespace {
 constexpr float kFullScale = 32768.0f;  // 16-bit samples to +-1.0, as zerbin-skim reads them
+// The worker yields to the receiver's own threads on a busy machine: a
+// skimmer that falls behind skips input, audio that falls behind is heard.
+constexpr int kWorkerNiceness = 10;
 }  // namespace
 
 SkimFeed::SkimFeed()
@@ -64,6 +70,8 @@ std::uint64_t SkimFeed::blocks_waiting() const {
 }
 
 void SkimFeed::run() {
+  // Linux gives each thread its own niceness; failing to lower it is harmless.
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
   for (;;) {
     const int seen = wake_.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_acquire)) return;

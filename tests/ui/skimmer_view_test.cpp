@@ -96,9 +96,18 @@ class SkimmerTest : public WindowTest {
       }
       QCoreApplication::processEvents();
     }
-    // The queued results, and the panel's next redraw.
-    QTRY_VERIFY_WITH_TIMEOUT(skimmer().table()->rowCount() >= 2, 10000);
-    QTest::qWait(400);
+    // Every result has come back; the panel's next redraw shows them all.
+    QTRY_VERIFY_WITH_TIMEOUT(panel_shows_board(), 10000);
+  }
+
+  bool panel_shows_board() {
+    const std::vector<SkimBoard::Row> rows = skimmer().board().rows();
+    QTableWidget* table = skimmer().table();
+    if (rows.empty() || table->rowCount() != static_cast<int>(rows.size())) return false;
+    for (int r = 0; r < table->rowCount(); ++r) {
+      if (table->item(r, 3)->text().toStdString() != rows[static_cast<std::size_t>(r)].recent) return false;
+    }
+    return true;
   }
 
   // The panel's row for a sender (-1 if none).
