@@ -35,7 +35,7 @@ constexpr char kText[] =
     "Your signal is five nine, thank you for the contact. Fine business, my name is Sue, "
     "the rig is running fifty watts into a wire, seventy three.";
 
-enum class Noise { kWhite, kPinkPassband };
+enum class Noise { kWhite, kPinkPassband, kBabble };
 
 struct SpeechCase {
   std::string name;
@@ -55,6 +55,35 @@ const std::vector<double>& speech_of(const std::string& voice) {
   return it->second;
 }
 
+// Six other talkers at once, each starting at its own point of its own
+// text: a crowd far off on the band.
+std::vector<double> babble(double rms, std::size_t count) {
+  static const std::vector<double> crowd = [] {
+    const char* texts[] = {"QRZ, this is kilo two alpha bravo, go ahead please, over.",
+                           "Roger roger, the weather here is cloudy and cold, about two degrees.",
+                           "Please copy my grid square, juliet oscar six two, juliet oscar six two.",
+                           "Contest, contest, whiskey one alpha whiskey, five nine nine, zero four.",
+                           "I am using a vertical antenna on the roof, and a small amplifier.",
+                           "Thanks for the report, you are five seven here with some fading."};
+    const char* voices[] = {"en-us", "en+f3", "en-gb", "en+m3", "en+f2", "en-us+m5"};
+    std::vector<double> sum(8000 * 16, 0.0);
+    for (int t = 0; t < 6; ++t) {
+      const std::vector<double> talker = test::espeak_speech(texts[t], voices[t], 160, 1000.0);
+      for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += talker[(k + 3001 * t) % talker.size()];
+    }
+    return sum;
+  }();
+  std::vector<double> x(count);
+  double power = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    x[k] = crowd[k % crowd.size()];
+    power += x[k] * x[k];
+  }
+  const double scale = rms / std::sqrt(power / static_cast<double>(count));
+  for (double& v : x) v *= scale;
+  return x;
+}
+
 class NoiseReductionOnEspeak : public ::testing::TestWithParam<SpeechCase> {};
 
 TEST_P(NoiseReductionOnEspeak, IntelligibilityNeverWorse) {
@@ -69,11 +98,15 @@ TEST_P(NoiseReductionOnEspeak, IntelligibilityNeverWorse) {
   speech.insert(speech.begin(), 8000, 0.0);
   speech.insert(speech.end(), kStftDelay, 0.0);
   const std::size_t n = speech.size();
-  
   const double noise_rms = kSpeechRms / db_to_factor(c.snr_db);
-  const std::vector<double> noise = c.noise == Noise::kWhite
-                                        ? test::white_noise(noise_rms, n, 23)
-                                        : test::pink_passband_noise(noise_rms, n, 23);
+  std::vector<double> noise;
+  try {
+    noise = c.noise == Noise::kWhite          ? test::white_noise(noise_rms, n, 23)
+            : c.noise == Noise::kPinkPassband ? test::pink_passband_noise(noise_rms, n, 23)
+                                              : babble(noise_rms, n);
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
   const std::vector<double> noisy = test::add(speech, noise);
   const std::vector<std::int16_t> in = test::to_samples(noisy);
   std::vector<std::int16_t> s = in;
@@ -103,9 +136,9 @@ TEST_P(NoiseReductionOnEspeak, IntelligibilityNeverWorse) {
 std::vector<SpeechCase> every_case() {
   std::vector<SpeechCase> cases;
   for (const auto& [talker, voice] : {std::pair{"male", "en-us"}, std::pair{"female", "en+f3"}}) {
-    for (const Noise noise : {Noise::kWhite, Noise::kPinkPassband}) {
+    for (const Noise noise : {Noise::kWhite, Noise::kPinkPassband, Noise::kBabble}) {
       for (int snr = 0; snr <= 30; snr += 5) {
-        cases.push_back({std::string(talker) + (noise == Noise::kWhite ? "_white" : "_pink") +
+        cases.push_back({std::string(talker) + (noise == Noise::kWhite ? "_white" : noise == Noise::kPinkPassband ? "_pink" : "_babble") +
                              "_snr" + std::to_string(snr),
                          voice, noise, static_cast<double>(snr)});
       }
