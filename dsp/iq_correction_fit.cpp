@@ -40,7 +40,8 @@ using Complex = std::complex<double>;
 
 // Solves A x = b (A Hermitian, positive definite after the ridge) by
 // Gaussian elimination with partial pivoting; A and b are overwritten.
-std::vector<Complex> solve(std::vector<Complex>& a, std::vector<Complex>& b, std::int32_t n) {
+void solve(std::vector<Complex>& a, std::vector<Complex>& b, std::vector<Complex>& x,
+           std::int32_t n) {
   for (std::int32_t col = 0; col < n; ++col) {
     std::int32_t pivot = col;
     for (std::int32_t r = col + 1; r < n; ++r) {
@@ -59,20 +60,34 @@ std::vector<Complex> solve(std::vector<Complex>& a, std::vector<Complex>& b, std
       b[r] -= f * b[col];
     }
   }
-  std::vector<Complex> x(n);
   for (std::int32_t r = n - 1; r >= 0; --r) {
     Complex s = b[r];
     for (std::int32_t c = r + 1; c < n; ++c) s -= a[r * n + c] * x[c];
     const Complex d = a[r * n + r];
     x[r] = std::abs(d) == 0.0 ? Complex{} : s / d;
   }
-  return x;
+}
+
+// e^{j w_k lag}, w_k = 2 pi k / N, from the table.
+Complex turn_of(const IqFitWorkspace& ws, std::int64_t k, std::int64_t lag) {
+  return ws.turn[static_cast<std::size_t>(((k * lag) % N + N) % N)];
 }
 
 }  // namespace
 
-IqImageStatistics::IqImageStatistics(std::int32_t rate)
+IqFitWorkspace::IqFitWorkspace()
+    : turn(N),
+      lag(2 * kIqCorrectionTaps - 1),
+      sum(2 * kIqCorrectionTaps - 1),
+      a(static_cast<std::size_t>(kIqCorrectionTaps) * kIqCorrectionTaps),
+      b(kIqCorrectionTaps),
+      x(kIqCorrectionTaps) {
+  for (std::int32_t t = 0; t < N; ++t) turn[t] = std::polar(1.0, kTwoPi * t / N);
+}
+
+IqImageStatistics::IqImageStatistics(std::int32_t rate, double min_over_floor)
     : rate_(rate),
+      min_over_floor_(min_over_floor),
       window_(N),
       level_(kHalf),
       re_(std::make_unique<SpectrumArray>()),
@@ -118,7 +133,7 @@ void IqImageStatistics::add_frame(const double* i, const double* q) {
     const double p = std::max(std::norm(up) - noise, 0.0);
     const double q2 = std::max(std::norm(down) - noise, 0.0);
     const double s = p + q2;
-    if (!(s > floor)) continue;
+    if (!(s > min_over_floor_ * floor)) continue;
     const double weight = s / (s + kFullWeightOverFloor * floor);
     const double pn = p / s, qn = q2 / s;
     const Complex c = up * down / s;
@@ -160,48 +175,106 @@ double IqImageStatistics::rejection_db(double from_hz, double to_hz) const {
   return 10.0 * std::log10(strong / mirror);
 }
 
-IqCorrectionTaps IqImageStatistics::fit_step() const {
+void IqImageStatistics::fade(double factor) {
+  for (std::vector<double>* v : {&spp_, &spq_, &sqq_, &spc_re_, &spc_im_, &sqc_re_, &sqc_im_,
+                                 &strong_, &mirror_}) {
+    for (double& x : *v) x *= factor;
+  }
+}
+
+void IqImageStatistics::clear() {
+  fade(0.0);
+  frames_ = 0;
+}
+
+double IqImageStatistics::shift(const IqCorrectionTaps& step, IqFitWorkspace& ws) {
   constexpr std::int32_t L = kIqCorrectionTaps;
   constexpr std::int32_t D = kIqCorrectionCentre;
-  // e^{j 2 pi t / N} for t = 0 .. N-1: every phase the normal equations use.
-  std::vector<Complex> turn(N);
-  for (std::int32_t t = 0; t < N; ++t) turn[t] = std::polar(1.0, kTwoPi * t / N);
-  auto e = [&](std::int64_t k, std::int64_t lag) {
-    return turn[static_cast<std::size_t>(((k * lag) % N + N) % N)];
-  };
+  const auto guard = static_cast<std::int32_t>(std::ceil(kCentreGuardHz * N / rate_));
+  const auto top = static_cast<std::int32_t>(0.45 * N);
+  double largest = 0.0;
+  for (std::int32_t k = 1; k < kHalf; ++k) {
+    // The step's response at +f_k and -f_k (lags around the direct path).
+    Complex up, down;
+    for (std::int32_t ni = 0; ni < L; ++ni) {
+      const Complex v(step.re[ni], step.im[ni]);
+      const Complex e = turn_of(ws, k, ni - D);
+      up += v * std::conj(e);
+      down += v * e;
+    }
+    if (k >= guard && k <= top) largest = std::max({largest, std::abs(up), std::abs(down)});
+    // Each frame's c moves by p V(-f) + q V(f); so do its weighted sums.
+    const Complex spc = Complex(spc_re_[k], spc_im_[k]) + spp_[k] * down + spq_[k] * up;
+    const Complex sqc = Complex(sqc_re_[k], sqc_im_[k]) + spq_[k] * down + sqq_[k] * up;
+    spc_re_[k] = spc.real();
+    spc_im_[k] = spc.imag();
+    sqc_re_[k] = sqc.real();
+    sqc_im_[k] = sqc.imag();
+  }
+  return largest;
+}
 
+IqCorrectionTaps IqImageStatistics::fit_step() const {
+  IqFitWorkspace ws;
+  return fit_step(ws);
+}
+
+IqCorrectionTaps IqImageStatistics::fit_step(IqFitWorkspace& ws, double smoothness,
+                                             const IqCorrectionTaps* current) const {
+  constexpr std::int32_t L = kIqCorrectionTaps;
+  constexpr std::int32_t D = kIqCorrectionCentre;
   // The unknowns are v[n] = w[n + D], n = -D .. D: the branch's lags around
   // the direct path. For pair k, a frame's equation is
   //   c + p V(-f_k) + q V(f_k) = 0,  V(f_k) = sum_n v[n] e^{-j w_k n},
   // whose normal equations add, for unknowns m and n,
   //   Spp e^{j w (n-m)} + Sqq e^{-j w (n-m)} + 2 Spq cos(w (n+m))
-  // to A[m][n], and -(Spc e^{-j w m} + Sqc e^{j w m}) to b[m].
-  std::vector<Complex> a(static_cast<std::size_t>(L) * L), b(L);
+  // to A[m][n], and -(Spc e^{-j w m} + Sqc e^{j w m}) to b[m]. A is a
+  // Toeplitz part (by n - m) plus a Hankel part (by n + m): both are summed
+  // over the pairs once per lag, not once per element.
+  std::fill(ws.lag.begin(), ws.lag.end(), Complex{});
+  std::fill(ws.sum.begin(), ws.sum.end(), 0.0);
+  std::fill(ws.b.begin(), ws.b.end(), Complex{});
   double trace = 0.0;
   for (std::int32_t k = 1; k < kHalf; ++k) {
     if (spp_[k] == 0.0 && sqq_[k] == 0.0) continue;
     const Complex spc(spc_re_[k], spc_im_[k]), sqc(sqc_re_[k], sqc_im_[k]);
+    for (std::int32_t d = 0; d < L; ++d) {
+      const Complex e = turn_of(ws, k, d);
+      ws.lag[(L - 1) + d] += spp_[k] * e + sqq_[k] * std::conj(e);
+      if (d > 0) ws.lag[(L - 1) - d] += spp_[k] * std::conj(e) + sqq_[k] * e;
+    }
+    for (std::int32_t s = 0; s <= 2 * D; ++s) {
+      const double c = 2.0 * spq_[k] * turn_of(ws, k, s).real();
+      ws.sum[2 * D + s] += c;
+      if (s > 0) ws.sum[2 * D - s] += c;
+    }
     for (std::int32_t mi = 0; mi < L; ++mi) {
-      const std::int32_t m = mi - D;
-      b[mi] -= spc * std::conj(e(k, m)) + sqc * e(k, m);
-      for (std::int32_t ni = 0; ni < L; ++ni) {
-        const std::int32_t n = ni - D;
-        const Complex d = e(k, n - m);
-        a[mi * L + ni] += spp_[k] * d + sqq_[k] * std::conj(d) + 2.0 * spq_[k] * e(k, n + m).real();
-      }
+      const Complex e = turn_of(ws, k, mi - D);
+      ws.b[mi] -= spc * std::conj(e) + sqc * e;
     }
     trace += (spp_[k] + sqq_[k] + 2.0 * spq_[k]) * L;
   }
   IqCorrectionTaps step;
   if (trace <= 0.0) return step;
+  for (std::int32_t mi = 0; mi < L; ++mi) {
+    for (std::int32_t ni = 0; ni < L; ++ni) {
+      ws.a[mi * L + ni] = ws.lag[(L - 1) + ni - mi] + ws.sum[mi + ni];
+    }
+  }
   // A light ridge keeps the offsets no signal reached (near half the rate)
   // from taking large values.
   const double ridge = 1e-10 * trace / L;
-  for (std::int32_t m = 0; m < L; ++m) a[m * L + m] += ridge;
-  const std::vector<Complex> v = solve(a, b, L);
+  const double prior = smoothness * trace / L;
+  for (std::int32_t m = 0; m < L; ++m) {
+    const double n = static_cast<double>(m - D) / D;
+    const double charge = prior * n * n * n * n;
+    ws.a[m * L + m] += ridge + charge;
+    if (current && charge > 0.0) ws.b[m] -= charge * Complex(current->re[m], current->im[m]);
+  }
+  solve(ws.a, ws.b, ws.x, L);
   for (std::int32_t k = 0; k < L; ++k) {
-    step.re[k] = v[k].real();
-    step.im[k] = v[k].imag();
+    step.re[k] = ws.x[k].real();
+    step.im[k] = ws.x[k].imag();
   }
   return step;
 }
