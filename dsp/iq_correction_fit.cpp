@@ -85,9 +85,8 @@ IqFitWorkspace::IqFitWorkspace()
   for (std::int32_t t = 0; t < N; ++t) turn[t] = std::polar(1.0, kTwoPi * t / N);
 }
 
-IqImageStatistics::IqImageStatistics(std::int32_t rate, double min_over_floor)
+IqImageStatistics::IqImageStatistics(std::int32_t rate)
     : rate_(rate),
-      min_over_floor_(min_over_floor),
       window_(N),
       level_(kHalf),
       re_(std::make_unique<SpectrumArray>()),
@@ -133,7 +132,7 @@ void IqImageStatistics::add_frame(const double* i, const double* q) {
     const double p = std::max(std::norm(up) - noise, 0.0);
     const double q2 = std::max(std::norm(down) - noise, 0.0);
     const double s = p + q2;
-    if (!(s > min_over_floor_ * floor)) continue;
+    if (!(s > floor)) continue;
     const double weight = s / (s + kFullWeightOverFloor * floor);
     const double pn = p / s, qn = q2 / s;
     const Complex c = up * down / s;
@@ -175,52 +174,12 @@ double IqImageStatistics::rejection_db(double from_hz, double to_hz) const {
   return 10.0 * std::log10(strong / mirror);
 }
 
-void IqImageStatistics::fade(double factor) {
-  for (std::vector<double>* v : {&spp_, &spq_, &sqq_, &spc_re_, &spc_im_, &sqc_re_, &sqc_im_,
-                                 &strong_, &mirror_}) {
-    for (double& x : *v) x *= factor;
-  }
-}
-
-void IqImageStatistics::clear() {
-  fade(0.0);
-  frames_ = 0;
-}
-
-double IqImageStatistics::shift(const IqCorrectionTaps& step, IqFitWorkspace& ws) {
-  constexpr std::int32_t L = kIqCorrectionTaps;
-  constexpr std::int32_t D = kIqCorrectionCentre;
-  const auto guard = static_cast<std::int32_t>(std::ceil(kCentreGuardHz * N / rate_));
-  const auto top = static_cast<std::int32_t>(0.45 * N);
-  double largest = 0.0;
-  for (std::int32_t k = 1; k < kHalf; ++k) {
-    // The step's response at +f_k and -f_k (lags around the direct path).
-    Complex up, down;
-    for (std::int32_t ni = 0; ni < L; ++ni) {
-      const Complex v(step.re[ni], step.im[ni]);
-      const Complex e = turn_of(ws, k, ni - D);
-      up += v * std::conj(e);
-      down += v * e;
-    }
-    if (k >= guard && k <= top) largest = std::max({largest, std::abs(up), std::abs(down)});
-    // Each frame's c moves by p V(-f) + q V(f); so do its weighted sums.
-    const Complex spc = Complex(spc_re_[k], spc_im_[k]) + spp_[k] * down + spq_[k] * up;
-    const Complex sqc = Complex(sqc_re_[k], sqc_im_[k]) + spq_[k] * down + sqq_[k] * up;
-    spc_re_[k] = spc.real();
-    spc_im_[k] = spc.imag();
-    sqc_re_[k] = sqc.real();
-    sqc_im_[k] = sqc.imag();
-  }
-  return largest;
-}
-
 IqCorrectionTaps IqImageStatistics::fit_step() const {
   IqFitWorkspace ws;
   return fit_step(ws);
 }
 
-IqCorrectionTaps IqImageStatistics::fit_step(IqFitWorkspace& ws, double smoothness,
-                                             const IqCorrectionTaps* current) const {
+IqCorrectionTaps IqImageStatistics::fit_step(IqFitWorkspace& ws) const {
   constexpr std::int32_t L = kIqCorrectionTaps;
   constexpr std::int32_t D = kIqCorrectionCentre;
   // The unknowns are v[n] = w[n + D], n = -D .. D: the branch's lags around
@@ -264,13 +223,7 @@ IqCorrectionTaps IqImageStatistics::fit_step(IqFitWorkspace& ws, double smoothne
   // A light ridge keeps the offsets no signal reached (near half the rate)
   // from taking large values.
   const double ridge = 1e-10 * trace / L;
-  const double prior = smoothness * trace / L;
-  for (std::int32_t m = 0; m < L; ++m) {
-    const double n = static_cast<double>(m - D) / D;
-    const double charge = prior * n * n * n * n;
-    ws.a[m * L + m] += ridge + charge;
-    if (current && charge > 0.0) ws.b[m] -= charge * Complex(current->re[m], current->im[m]);
-  }
+  for (std::int32_t m = 0; m < L; ++m) ws.a[m * L + m] += ridge;
   solve(ws.a, ws.b, ws.x, L);
   for (std::int32_t k = 0; k < L; ++k) {
     step.re[k] = ws.x[k].real();

@@ -22,9 +22,8 @@
 // The same frames give the image rejection against offset: for every bin,
 // its power over its mirror's in the frames where it was the stronger.
 //
-// Working storage is allocated at construction; add_frame, fade, clear,
-// shift and the fit step with a workspace allocate nothing, so a live
-// estimator (dsp/iq_blind_corrector.h) may call them.
+// Working storage is allocated at construction; add_frame, and the fit
+// step given a workspace made beforehand, allocate nothing.
 
 #include <complex>
 #include <cstdint>
@@ -51,10 +50,7 @@ struct IqFitWorkspace {
 
 class IqImageStatistics {
  public:
-  // A pair of mirror bins joins the equations when its power stands
-  // `min_over_floor` times above the frame's typical pair (1: any pair
-  // that holds more than noise on average).
-  explicit IqImageStatistics(std::int32_t rate, double min_over_floor = 1.0);
+  explicit IqImageStatistics(std::int32_t rate);
 
   // One frame of kIqFitPoints complex samples (I, Q).
   void add_frame(const double* i, const double* q);
@@ -68,30 +64,14 @@ class IqImageStatistics {
   // noise.
   double rejection_db(double from_hz, double to_hz) const;
 
-  // Every sum times `factor` (0 < factor <= 1): older frames count less.
-  void fade(double factor);
-  // Forgets every frame.
-  void clear();
-  // The frames as they would have been seen with the taps moved by
-  // `step`: each pair's equation shifted by the step's response (exact to
-  // first order). Returns the largest |response| of the step over the pairs.
-  double shift(const IqCorrectionTaps& step, IqFitWorkspace& ws);
-
   // The least-squares step of the taps that removes the image these frames
   // show; all zeros when they hold no usable signal.
   IqCorrectionTaps fit_step() const;
-  // The same in a workspace. With `smoothness` > 0, the step also keeps
-  // the whole correction (current + step) smooth across the band: tap n's
-  // square is charged smoothness x (n / D)^4 x the equations' mean weight,
-  // as the square of the response's second derivative would be, so offsets
-  // no signal reached are bridged by the smoothest response that fits the
-  // ones it did.
-  IqCorrectionTaps fit_step(IqFitWorkspace& ws, double smoothness = 0.0,
-                            const IqCorrectionTaps* current = nullptr) const;
+  // The same in a workspace made beforehand: allocates nothing.
+  IqCorrectionTaps fit_step(IqFitWorkspace& ws) const;
 
  private:
   std::int32_t rate_;
-  double min_over_floor_;
   std::int32_t frames_ = 0;
   std::vector<double> window_, level_;
   std::unique_ptr<SpectrumArray> re_, im_;
