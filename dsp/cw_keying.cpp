@@ -24,6 +24,10 @@ constexpr int kFewestGaps = 3;
 // between them (4.6 in proportion), so that a unit guessed too long at
 // first still lets most word gaps through and the unit comes down.
 constexpr double kWordGap = 4.5;
+// The averaging window in dits: long enough to take most of the noise,
+// short enough to leave a dit a flat top under jitter (a box shorter than
+// a mark keeps the mark's length where it crosses half its height).
+constexpr double kSmoothDits = 0.5;
 
 }  // namespace
 
@@ -120,7 +124,27 @@ void CwKeying::process(const float* envelope, std::int32_t count) {
   for (std::int32_t k = 0; k < count; ++k) step(envelope[k]);
 }
 
-void CwKeying::step(float value) {
+float CwKeying::smoothed(float value) {
+  constexpr int kMask = kMaxSmooth - 1;
+  const int length = static_cast<int>(std::clamp<long>(std::lround(kSmoothDits * dit_), 1, kMaxSmooth - 1));
+  const int at = static_cast<int>(position_ & kMask);
+  const float leaving = recent_[(at - smooth_length_ + kMaxSmooth) & kMask];
+  recent_[at] = value;
+  if (length != smooth_length_ || at == 0) {
+    // A new length, or a whole turn of the ring: summed afresh, so that
+    // rounding does not build up in the running sum.
+    smooth_length_ = length;
+    smooth_sum_ = 0.0;
+    for (int k = 0; k < length; ++k) smooth_sum_ += recent_[(at - k + kMaxSmooth) & kMask];
+  } else {
+    smooth_sum_ += static_cast<double>(value) - leaving;
+  }
+  centre_value_ = recent_[(at - smooth_length_ / 2 + kMaxSmooth) & kMask];
+  return static_cast<float>(smooth_sum_ / smooth_length_);
+}
+
+void CwKeying::step(float raw) {
+  const float value = smoothed(raw);
   ++position_;
   const float swing = mark_ - space_;
   if (!has_contrast()) {
@@ -135,7 +159,7 @@ void CwKeying::step(float value) {
   // level only once the channel filter's ringing after a mark has died
   // down (it would hide a strong signal's noise floor).
   if (raw_down_ == key_down_ && run_ > (key_down_ ? 3 : kSettle)) {
-    const double power = static_cast<double>(value) * value;
+    const double power = static_cast<double>(centre_value_) * centre_value_;
     if (key_down_) {
       mark_ += kMarkFollow * (value - mark_);
       mark_power_ += kMarkFollow * (power - mark_power_);

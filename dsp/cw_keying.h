@@ -71,6 +71,7 @@ class CwKeying {
  private:
   void learn(const float* envelope, std::int32_t count);
   void step(float value);
+  float smoothed(float value);
   void mark_ended(std::int64_t length);
   void gap_grows(std::int64_t length);
   void gap_ended(std::int64_t length);
@@ -80,6 +81,15 @@ class CwKeying {
   void end_character();
 
   // Levels (magnitude) and powers of key down and key up.
+  // The envelope is averaged over part of a dit before the decision (a
+  // filter matched to the speed: at 12 WPM it takes the noise of a channel
+  // a tenth as wide); the levels' powers come from the unaveraged value in
+  // the middle of that window, so the reported SNR stays the channel's.
+  static constexpr int kMaxSmooth = 64;  // a power of two
+  float recent_[kMaxSmooth] = {};
+  double smooth_sum_ = 0.0;
+  int smooth_length_ = 1;
+  float centre_value_ = 0.0f;
   float mark_ = 1.0f;
   float space_ = 0.1f;
   double mark_power_ = 1.0;
