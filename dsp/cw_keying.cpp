@@ -28,6 +28,9 @@ constexpr double kWordGap = 4.5;
 // short enough to leave a dit a flat top under jitter (a box shorter than
 // a mark keeps the mark's length where it crosses half its height).
 constexpr double kSmoothDits = 0.5;
+constexpr std::int32_t kLearnSmooth = 5;
+// A run this far (relative) from one dit and from three fits neither.
+constexpr double kWorstFit = 0.35;
 
 }  // namespace
 
@@ -56,31 +59,40 @@ void CwKeying::learn(const float* envelope, std::int32_t count) {
     // envelope first stands well above the noise.
     // "Well above": for as long as a short dit, over the noise by far and
     // no more than 10 dB under the stretch's strongest value.
-    const float strongest_all = scratch_[count - 1];
+    // Over a short box (a fast dit's length), so that single noise peaks
+    // neither set the levels nor break marks into fragments.
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int32_t from = std::max(0, k - kLearnSmooth / 2);
+      const std::int32_t to = std::min(count, from + kLearnSmooth);
+      double sum = 0.0;
+      for (std::int32_t j = from; j < to; ++j) sum += envelope[j];
+      even_[k] = static_cast<float>(sum / (to - from));
+    }
+    const float strongest_all = *std::max_element(even_, even_ + count);
     const float above = std::max(kBeginsOverNoise * space_, 0.3f * strongest_all);
     std::int32_t begins = 0;
     for (std::int32_t held = 0; begins < count; ++begins) {
-      held = envelope[begins] > above ? held + 1 : 0;
+      held = even_[begins] > above ? held + 1 : 0;
       if (held == kBeginsHeld) break;
     }
     begins = begins == count ? 0 : begins - (kBeginsHeld - 1);
     const std::int32_t ends = std::min(count, begins + kRate / 2);
-    const float strongest = *std::max_element(envelope + begins, envelope + ends);
+    const float strongest = *std::max_element(even_ + begins, even_ + ends);
     mark_ = std::max(0.85f * strongest, 2.0f * space_);
     mark_power_ = static_cast<double>(mark_) * mark_;
 
     // The first speed from the runs in this stretch.
     const float threshold = space_ + 0.5f * (mark_ - space_);
     std::int64_t length = 0;
-    bool down = envelope[0] > threshold;
+    bool down = even_[0] > threshold;
     bool first = true;
     for (std::int32_t k = 0; k < count; ++k) {
-      const bool now = envelope[k] > threshold;
+      const bool now = even_[k] > threshold;
       if (now == down) {
         ++length;
         continue;
       }
-      if (!first && length >= 3) add_run(length);
+      if (!first && length >= kMinDit / 2) add_run(length);
       first = false;
       down = now;
       length = 1;
@@ -193,7 +205,10 @@ void CwKeying::mark_ended(std::int64_t length) {
   const double l = static_cast<double>(length);
   if (l < 0.45 * dit_) return;  // a noise spike that outlasted the hold
   if (l > 6.0 * dit_) {
-    // Far too long for a dah: a carrier or a stuck key; the character is lost.
+    // Far too long for a dah: a carrier or a stuck key; the character is
+    // lost. Unless it could be a dah of a slower sender than the speed
+    // guessed: the speed is fitted to it too, and comes right.
+    if (l < 3.6 * kMaxDit) add_run(length);
     code_ = 0;
     elements_ = kMorseMaxElements + 1;
     character_open_ = true;
@@ -266,13 +281,45 @@ void CwKeying::add_run(std::int64_t length) {
   ++run_count_;
   const int n = std::min(run_count_, kRuns);
   if (n < kFewestRuns) return;
-  float sorted[kRuns];
-  std::copy(runs_, runs_ + n, sorted);
-  std::nth_element(sorted, sorted + n / 4, sorted + n);
-  dit_ = std::clamp(dit_ + kDitFollow * (sorted[n / 4] - dit_), kMinDit, kMaxDit);
+  dit_ = std::clamp(dit_ + kDitFollow * (fitted_dit(runs_, n) - dit_), kMinDit, kMaxDit);
   // Until a few gaps between characters have been seen, they are taken to
   // be of the standard length.
   if (gap_count_ < kFewestGaps) gap_unit_ = dit_;
+}
+
+double CwKeying::fitted_dit(const float* runs, int n) {
+  // Each run is one dit or three (a dit or a dah, the gap inside a
+  // character or between characters); the dit that explains most runs
+  // best, each by its error relative to its length, and a run that fits
+  // neither (a word's gap, a fragment of a mark broken by noise) costing
+  // no more than a bad fit. A dit three times too long, or too short,
+  // explains only the dahs, or only the dits: the right one explains both.
+  double best = kMinDit;
+  double best_cost = 1e300;
+  for (double dit = kMinDit; dit <= kMaxDit; dit += 1.0) {
+    double cost = 0.0;
+    for (int k = 0; k < n; ++k) {
+      const double one = std::abs(runs[k] - dit) / dit;
+      const double three = std::abs(runs[k] - 3.0 * dit) / (3.0 * dit);
+      const double error = std::min({one, three, kWorstFit});
+      cost += error * error;
+    }
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = dit;
+    }
+  }
+  // Then the mean of what fits, to less than the scan's step.
+  double sum = 0.0;
+  int fits = 0;
+  for (int k = 0; k < n; ++k) {
+    const double one = std::abs(runs[k] - best) / best;
+    const double three = std::abs(runs[k] - 3.0 * best) / (3.0 * best);
+    if (std::min(one, three) >= kWorstFit) continue;
+    sum += one < three ? runs[k] : runs[k] / 3.0;
+    ++fits;
+  }
+  return fits > 0 ? sum / fits : best;
 }
 
 void CwKeying::put_out(const char* text) {

@@ -4,19 +4,23 @@
 // down, the lengths of marks and gaps, the speed, and characters.
 //
 // Keying is found by the envelope against an adaptive threshold, not by a
-// matched filter or a Bayesian decision: the channel's last filter already
-// has about the bandwidth of a dit, so a further matched filter would gain
-// little, and a threshold between two tracked levels (key down, key up)
-// follows fading and needs no model of the sender. What decides the text
-// is the timing; that is where the adapting goes:
+// Bayesian decision: a threshold between two tracked levels (key down, key
+// up) follows fading and needs no model of the sender. The channel's last
+// filter is wide enough for the fastest keying; for slower senders the
+// envelope is averaged over half a dit before the decision (a filter
+// matched to the speed, found below: at 12 WPM it takes about a third of
+// the channel's noise power). What decides the text is the timing; that
+// is where the adapting goes:
 //   - a change of key state counts only after it has held for a third of a
 //     dit, so noise spikes and dips shorter than that are ignored;
 //   - marks shorter than two dits are dits, longer ones dahs. The dit's
-//     length is a low percentile of the last runs of key down and key up:
-//     most runs of Morse are one dit long (the dits, and the gaps inside a
-//     character), whatever the text and the speed, so the speed follows
-//     the sender from 12 to 45 WPM without being caught by a first guess,
-//     and a jitter of +-10 % changes no decision;
+//     length is the one that best explains the last runs of key down and
+//     key up as one dit or three (each by its relative error, a run that
+//     fits neither costing no more than a bad fit): the dits, dahs and
+//     gaps of Morse are all of these but the word gaps, whatever the text
+//     and the speed, so the speed follows the sender from 12 to 45 WPM,
+//     fragments of marks broken up by noise or fading do not pull it
+//     down, and a jitter of +-10 % changes no decision;
 //   - a gap of two dits ends a character; the gap that ends a word is
 //     measured against the gaps between characters as this sender makes
 //     them (the lower quartile of the last ones is 3 units, a word's gap 7), so
@@ -77,6 +81,7 @@ class CwKeying {
   void gap_ended(std::int64_t length);
   void put_out(const char* text);
   void add_run(std::int64_t length);
+  static double fitted_dit(const float* runs, int n);
   void update_gap_unit();
   void end_character();
 
@@ -111,6 +116,7 @@ class CwKeying {
   float scratch_[kMaxStart];
   bool learning_ = false;
   float learned_[kMaxStart];
+  float even_[kMaxStart];  // learned_ averaged a little
   std::int32_t learned_count_ = 0;
   static constexpr int kRuns = 32;
   float runs_[kRuns] = {};
