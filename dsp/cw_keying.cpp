@@ -31,6 +31,11 @@ constexpr double kSmoothDits = 0.5;
 constexpr std::int32_t kLearnSmooth = 5;
 // A run this far (relative) from one dit and from three fits neither.
 constexpr double kWorstFit = 0.35;
+// The unit of the gaps between characters and words, in dits: from the
+// standard spacing to Farnsworth's of 9 WPM with characters at 25.
+constexpr double kLeastGapUnit = 0.8;
+constexpr double kMostGapUnit = 6.0;
+constexpr double kSpacingPrior = 0.002;
 
 }  // namespace
 
@@ -250,13 +255,30 @@ void CwKeying::gap_ended(std::int64_t length) {
 void CwKeying::update_gap_unit() {
   const int n = std::min(gap_count_, kGaps);
   if (n < kFewestGaps) return;
-  // Even in a text of short words (R R FB DR OM) a quarter of the gaps
-  // between characters end no word: their lower quartile is 3 units.
-  float sorted[kGaps];
-  std::copy(gaps_, gaps_ + n, sorted);
-  const int quartile = (n - 1) / 4;
-  std::nth_element(sorted, sorted + quartile, sorted + n);
-  gap_unit_ = std::max(0.8 * dit_, sorted[quartile] / 3.0);
+  // Each gap between characters is 3 units, each between words 7: the unit
+  // that explains the gaps best, as the dit is fitted to the runs. Gaps
+  // all of one kind fit a unit 7/3 too long as well as the right one (a
+  // text of short words, R R FB DR OM, begins with word gaps only), so a
+  // unit away from the dit costs a little: the sender's spacing is taken
+  // to be the standard one unless both kinds of gap say otherwise.
+  double best = dit_;
+  double best_cost = 1e300;
+  for (double unit = kLeastGapUnit * dit_; unit <= kMostGapUnit * dit_; unit += 0.05 * dit_) {
+    double cost = 0.0;
+    for (int k = 0; k < n; ++k) {
+      const double three = std::abs(gaps_[k] - 3.0 * unit) / (3.0 * unit);
+      const double seven = std::abs(gaps_[k] - 7.0 * unit) / (7.0 * unit);
+      const double error = std::min({three, seven, kWorstFit});
+      cost += error * error;
+    }
+    const double away = unit / dit_ - 1.0;
+    cost += n * kSpacingPrior * away * away;
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = unit;
+    }
+  }
+  gap_unit_ = best;
 }
 
 void CwKeying::end_character() {

@@ -23,8 +23,9 @@
 //     down, and a jitter of +-10 % changes no decision;
 //   - a gap of two dits ends a character; the gap that ends a word is
 //     measured against the gaps between characters as this sender makes
-//     them (the lower quartile of the last ones is 3 units, a word's gap 7), so
-//     Farnsworth spacing does not split every character apart.
+//     them: the unit that best explains the last gaps as 3 units (between
+//     characters) or 7 (between words), so Farnsworth spacing does not
+//     split every character apart.
 // The first levels and speed come from the first four seconds: the stretch
 // of envelope before the signal was found (start()) and what follows it;
 // decoding starts when they have been learnt, from the beginning.
