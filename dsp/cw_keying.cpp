@@ -17,6 +17,8 @@ constexpr float kSpaceFollow = 0.004f;  // 0.5 s of key-up
 constexpr double kDitFollow = 0.3;
 constexpr int kFewestRuns = 6;
 constexpr float kBeginsOverNoise = 5.0f;
+// The key-up noise's mean deviation, over its mean, before averaging.
+constexpr float kFirstSpread = 0.42f;
 constexpr std::int32_t kBeginsHeld = 10;
 constexpr std::int64_t kSettle = 40;  // envelope values, about half the channel filter
 constexpr int kFewestGaps = 3;
@@ -28,6 +30,17 @@ constexpr double kWordGap = 4.5;
 // short enough to leave a dit a flat top under jitter (a box shorter than
 // a mark keeps the mark's length where it crosses half its height).
 constexpr double kSmoothDits = 0.5;
+// The key goes down above the middle between the levels, and comes up
+// again only well under it (a mark's noise does not break it up); but
+// neither within reach of the key-up noise (in mean deviations of the
+// averaged envelope): after the signal has gone, or in the deepest fading,
+// the noise alone keys nothing.
+constexpr float kGoesDown = 0.5f;
+// A mark's mean level stands this far up from the key-up level to the key-down one.
+constexpr float kMarkStandsOver = 0.45f;
+constexpr float kStaysDown = 0.35f;
+constexpr float kGoesOverNoise = 2.5f;
+constexpr float kStaysOverNoise = 1.5f;
 constexpr std::int32_t kLearnSmooth = 5;
 // A run this far (relative) from one dit and from three fits neither.
 constexpr double kWorstFit = 0.35;
@@ -58,6 +71,7 @@ void CwKeying::learn(const float* envelope, std::int32_t count) {
     }
     space_ = static_cast<float>(low / (count / 2));
     space_power_ = low_power / (count / 2);
+    spread_ = kFirstSpread * space_;
     // The key-down level where the signal begins (it may have keyed only
     // in part of the stretch, and fading may change it by many dB within
     // the stretch): the strongest values in the half second after the
@@ -167,9 +181,9 @@ void CwKeying::step(float raw) {
   if (!has_contrast()) {
     raw_down_ = false;
   } else if (raw_down_) {
-    raw_down_ = value > space_ + 0.4f * swing;
+    raw_down_ = value > space_ + std::max(kStaysDown * swing, kStaysOverNoise * spread_);
   } else {
-    raw_down_ = value > space_ + 0.6f * swing;
+    raw_down_ = value > space_ + std::max(kGoesDown * swing, kGoesOverNoise * spread_);
   }
 
   // Levels from the inside of marks and gaps, not their edges; the key-up
@@ -178,10 +192,14 @@ void CwKeying::step(float raw) {
   if (raw_down_ == key_down_ && run_ > (key_down_ ? 3 : kSettle)) {
     const double power = static_cast<double>(centre_value_) * centre_value_;
     if (key_down_) {
-      mark_ += kMarkFollow * (value - mark_);
-      mark_power_ += kMarkFollow * (power - mark_power_);
-    } else {
+      // Counted once the mark is known to be one (mark_ended()).
+      mark_sum_ += value;
+      mark_power_sum_ += power;
+      ++mark_count_;
+    } else if (value < space_ + kGoesDown * swing) {
+      // (A mark too faded to key, kept out of the key-up level.)
       space_ += kSpaceFollow * (value - space_);
+      spread_ += kSpaceFollow * (std::abs(value - space_) - spread_);
       space_power_ += kSpaceFollow * (power - space_power_);
     }
   }
@@ -195,9 +213,16 @@ void CwKeying::step(float raw) {
       run_ = raw_run_;
       raw_run_ = 0;
       if (key_down_) {
-        gap_ended(length);
-      } else {
+        gap_before_ = length;
+        mark_sum_ = 0.0;
+        mark_power_sum_ = 0.0;
+        mark_count_ = 0;
+      } else if (is_mark(length)) {
+        gap_ended(gap_before_);
         mark_ended(length);
+      } else {
+        // Noise: the gap goes on as if it had not keyed.
+        run_ += gap_before_ + length;
       }
     }
   } else {
@@ -206,9 +231,23 @@ void CwKeying::step(float raw) {
   if (!key_down_) gap_grows(run_ - raw_run_);
 }
 
+bool CwKeying::is_mark(std::int64_t length) const {
+  // A noise spike that outlasted the hold is short; noise that keyed where
+  // the signal has faded or gone stays near the threshold, while a mark
+  // stands, on average, near the key-down level.
+  if (static_cast<double>(length) < 0.45 * dit_) return false;
+  if (mark_count_ == 0) return true;
+  return mark_sum_ / mark_count_ > space_ + kMarkStandsOver * (mark_ - space_);
+}
+
 void CwKeying::mark_ended(std::int64_t length) {
   const double l = static_cast<double>(length);
-  if (l < 0.45 * dit_) return;  // a noise spike that outlasted the hold
+  if (mark_count_ > 0) {
+    // Its level, as mark_count_ steps of following would have taken it.
+    const double follow = 1.0 - std::pow(1.0 - kMarkFollow, mark_count_);
+    mark_ += static_cast<float>(follow * (mark_sum_ / mark_count_ - mark_));
+    mark_power_ += follow * (mark_power_sum_ / mark_count_ - mark_power_);
+  }
   if (l > 6.0 * dit_) {
     // Far too long for a dah: a carrier or a stuck key; the character is
     // lost. Unless it could be a dah of a slower sender than the speed

@@ -11,8 +11,15 @@
 // matched to the speed, found below: at 12 WPM it takes about a third of
 // the channel's noise power). What decides the text is the timing; that
 // is where the adapting goes:
+//   - the key goes down above the middle between the two levels and up
+//     well under it, but never within reach of the key-up noise (its
+//     spread tracked with its level), so that neither the deepest fading
+//     nor the noise after the signal has gone keys anything;
 //   - a change of key state counts only after it has held for a third of a
-//     dit, so noise spikes and dips shorter than that are ignored;
+//     dit, so noise spikes and dips shorter than that are ignored; a mark
+//     that is too short, or whose mean stands near the threshold rather
+//     than the key-down level, was noise: the gap goes on through it, and
+//     only real marks move the key-down level;
 //   - marks shorter than two dits are dits, longer ones dahs. The dit's
 //     length is the one that best explains the last runs of key down and
 //     key up as one dit or three (each by its relative error, a run that
@@ -71,12 +78,13 @@ class CwKeying {
   std::int64_t position() const { return position_; }
   bool key_down() const { return key_down_; }
   // Whether the mark level stands clearly above the key-up level.
-  bool has_contrast() const { return mark_ > 2.0f * space_; }
+  bool has_contrast() const { return mark_ > 1.6f * space_; }
 
  private:
   void learn(const float* envelope, std::int32_t count);
   void step(float value);
   float smoothed(float value);
+  bool is_mark(std::int64_t length) const;
   void mark_ended(std::int64_t length);
   void gap_grows(std::int64_t length);
   void gap_ended(std::int64_t length);
@@ -98,6 +106,7 @@ class CwKeying {
   float centre_value_ = 0.0f;
   float mark_ = 1.0f;
   float space_ = 0.1f;
+  float spread_ = 0.04f;  // the key-up level's mean deviation
   double mark_power_ = 1.0;
   double space_power_ = 0.01;
   double dit_ = 30.0;       // envelope values
@@ -108,6 +117,10 @@ class CwKeying {
   bool key_down_ = false;   // after the hold
   std::int64_t raw_run_ = 0;  // values the verdict has differed from key_down_
   std::int64_t run_ = 0;      // values in the current key state
+  std::int64_t gap_before_ = 0;  // the gap before the mark under way
+  double mark_sum_ = 0.0;        // the mark's values (inside it), and powers
+  double mark_power_sum_ = 0.0;
+  std::int64_t mark_count_ = 0;
   std::int64_t position_ = 0;
   std::uint32_t code_ = 1;
   int elements_ = 0;

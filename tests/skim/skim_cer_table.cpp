@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
         if (verbose) {
           std::printf("%.0f dB %.0f WPM seed %d: CER %.3f\n  sent %s\n  got  %s\n", snr, s.wpm,
                       seed, cer, normalised(s.text).c_str(), got ? got->text.c_str() : "-");
+          if (!got) {
+            std::printf("  sent at %.1f Hz; decoded:\n", mean_offset_hz(s));
+            for (const auto& d : decoded) std::printf("    %.1f Hz: %s\n", d.offset_hz, d.text.c_str());
+          }
         }
       }
     }
