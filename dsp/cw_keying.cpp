@@ -134,6 +134,12 @@ void CwKeying::learn(const float* envelope, std::int32_t count) {
   CwKeying learnt = fresh;
   learnt.dit_ = dit_;
   learnt.gap_unit_ = gap_unit_;
+  // The noise stays as it was, and its spread is now known at the
+  // averaging the speed asks for; the key-down level is taken again from
+  // where the signal begins (fading moves it).
+  learnt.space_ = space_;
+  learnt.space_power_ = space_power_;
+  learnt.spread_ = spread_;
   std::copy(runs_, runs_ + kRuns, learnt.runs_);
   learnt.run_count_ = run_count_;
   std::copy(gaps_, gaps_ + kGaps, learnt.gaps_);
