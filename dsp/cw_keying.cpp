@@ -96,8 +96,19 @@ void CwKeying::learn(const float* envelope, std::int32_t count) {
     }
     begins = begins == count ? 0 : begins - (kBeginsHeld - 1);
     const std::int32_t ends = std::min(count, begins + kRate / 2);
+    // Of these, the mean of those nearer the strongest than the noise: the
+    // strongest alone stands on the noise's peaks, far over a faint mark.
     const float strongest = *std::max_element(even_ + begins, even_ + ends);
-    mark_ = std::max(0.85f * strongest, 2.0f * space_);
+    const float upper = space_ + 0.5f * (strongest - space_);
+    double sum = 0.0;
+    std::int32_t n = 0;
+    for (std::int32_t k = begins; k < ends; ++k) {
+      if (even_[k] > upper) {
+        sum += even_[k];
+        ++n;
+      }
+    }
+    mark_ = std::max(static_cast<float>(sum / std::max(n, 1)), 2.0f * space_);
     mark_power_ = static_cast<double>(mark_) * mark_;
 
     // The first speed from the runs in this stretch.
