@@ -17,9 +17,10 @@ namespace {
 
 // Seven signals 4 kHz apart at 12 to 40 WPM, each with its own text,
 // keying jitter of +-10 % and 1 Hz/s of drift; fading if asked.
-Band seven_speeds(double snr_db, double qsb_db, std::uint32_t seed) {
+Band seven_speeds(double snr_db, double qsb_db, std::uint32_t seed, std::int32_t rate = 48000) {
   const double speeds[] = {12, 16, 20, 25, 30, 35, 40};
   Band band;
+  band.rate = rate;
   band.seconds = 60.0;
   band.noise_seed = seed;
   for (int i = 0; i < 7; ++i) {
@@ -27,7 +28,7 @@ Band seven_speeds(double snr_db, double qsb_db, std::uint32_t seed) {
     s.text = ragchew_text(i + static_cast<int>(seed));
     s.wpm = speeds[i];
     s.jitter = 0.1;
-    s.offset_hz = -15000.0 + 4000.0 * i + 37.0 * seed;
+    s.offset_hz = rate * (-0.3125 + i / 12.0) + 37.0 * seed;  // 4 kHz apart at 48000 Hz
     s.drift_hz_per_s = (i % 2 == 0) ? 1.0 : -1.0;
     s.snr_db = snr_db;
     s.qsb_db = qsb_db;
@@ -73,9 +74,63 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CerCase{"snr20", 20.0, 0.0, 0.02, 0.02},
                       CerCase{"snr10", 10.0, 0.0, 0.02, 0.02},
                       CerCase{"snr6", 6.0, 0.0, 0.10, 0.10},
-                      CerCase{"snr3", 3.0, 0.0, 0.15, 0.10},
+                      CerCase{"snr3", 3.0, 0.0, 0.10, 0.10},
                       // Fading of 10 dB, trough to peak, around the SNR.
-                      CerCase{"snr15_qsb10", 15.0, 10.0, 0.08, 0.02}),
+                      CerCase{"snr15_qsb10", 15.0, 10.0, 0.02, 0.02}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The decoding goals over many signals: each case is four bands of the
+// seven speeds (other seeds than above: other texts, noise, fading
+// phases), all with jitter and drift; at 16000 Hz to keep it short (the
+// channel is the same after its first stage). Each signal must be found
+// within 20 Hz (or, where `all_found` is false, counts as all wrong) and
+// read within its bound, and the mean of all within the mean's bound.
+struct CerGoal {
+  const char* name;
+  double snr_db;
+  double qsb_db;
+  bool all_found;
+  double most_per_signal;
+  double most_mean;
+};
+
+class SkimCerGoalTest : public ::testing::TestWithParam<CerGoal> {};
+
+TEST_P(SkimCerGoalTest, EverySignalOfFourBandsIsReadWithinItsBound) {
+  const CerGoal& c = GetParam();
+  double sum = 0.0;
+  int signals = 0;
+  for (std::uint32_t seed = 11; seed <= 14; ++seed) {
+    const Band band = seven_speeds(c.snr_db, c.qsb_db, seed, 16000);
+    const std::vector<SkimSignal> decoded = skim(band);
+    for (const CwSignal& sent : band.senders) {
+      const std::optional<SkimSignal> got = decoded_near(decoded, sent, 20.0);
+      EXPECT_TRUE(got || !c.all_found)
+          << sent.wpm << " WPM at " << mean_offset_hz(sent) << " Hz, seed " << seed << " not found";
+      const double cer = got ? character_error_rate(sent.text, got->text) : 1.0;
+      EXPECT_LE(cer, c.most_per_signal)
+          << sent.wpm << " WPM, seed " << seed << ": " << (got ? got->text : "(not found)");
+      sum += cer;
+      ++signals;
+    }
+  }
+  std::printf("mean CER %.4f over %d signals\n", sum / signals, signals);
+  EXPECT_LE(sum / signals, c.most_mean);
+}
+
+// From 10 dB the goal is 2 %: met by the mean; a signal may lose one of
+// its first characters while its speed is learnt (1 in 70: 2.9 %). From 3
+// to 10 dB the goal is 10 %: met at 6 dB with fading and at 3 dB without;
+// at 3 dB with fading (troughs at -2 dB) the decoder is not there yet
+// (about a third wrong, signals not found counted as all wrong), and the
+// case holds it where it stands.
+INSTANTIATE_TEST_SUITE_P(
+    Goals, SkimCerGoalTest,
+    ::testing::Values(CerGoal{"snr20_qsb10", 20.0, 10.0, true, 0.03, 0.02},
+                      CerGoal{"snr10_qsb10", 10.0, 10.0, true, 0.03, 0.02},
+                      CerGoal{"snr6_qsb10", 6.0, 10.0, true, 0.10, 0.10},
+                      CerGoal{"snr3", 3.0, 0.0, true, 0.10, 0.10},
+                      CerGoal{"snr3_qsb10", 3.0, 10.0, false, 1.0, 0.45}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
