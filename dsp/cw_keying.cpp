@@ -38,6 +38,8 @@ constexpr double kSmoothDits = 0.5;
 constexpr float kGoesDown = 0.5f;
 // A mark's mean level stands this far up from the key-up level to the key-down one.
 constexpr float kMarkStandsOver = 0.45f;
+constexpr double kPauseUnits = 10.0;
+constexpr float kAfterPauseOverNoise = 5.0f;
 constexpr float kStaysDown = 0.35f;
 constexpr float kGoesOverNoise = 2.5f;
 constexpr float kStaysOverNoise = 1.5f;
@@ -254,7 +256,12 @@ bool CwKeying::is_mark(std::int64_t length) const {
   // stands, on average, near the key-down level.
   if (static_cast<double>(length) < 0.45 * dit_) return false;
   if (mark_count_ == 0) return true;
-  return mark_sum_ / mark_count_ > space_ + kMarkStandsOver * (mark_ - space_);
+  const double mean = mark_sum_ / mark_count_;
+  // After a pause longer than a word's gap, the sender may have gone: a
+  // first mark then has to stand well clear of the noise.
+  const bool after_pause = static_cast<double>(gap_before_) > kPauseUnits * gap_unit_;
+  return mean > space_ + kMarkStandsOver * (mark_ - space_) &&
+         (!after_pause || mean > space_ + kAfterPauseOverNoise * spread_);
 }
 
 void CwKeying::mark_ended(std::int64_t length) {

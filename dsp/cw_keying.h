@@ -19,7 +19,9 @@
 //     dit, so noise spikes and dips shorter than that are ignored; a mark
 //     that is too short, or whose mean stands near the threshold rather
 //     than the key-down level, was noise: the gap goes on through it, and
-//     only real marks move the key-down level;
+//     only real marks move the key-down level. After a pause longer than a
+//     word's gap the sender may have gone, and a mark must stand well clear
+//     of the noise to count;
 //   - marks shorter than two dits are dits, longer ones dahs. The dit's
 //     length is the one that best explains the last runs of key down and
 //     key up as one dit or three (each by its relative error, a run that

@@ -83,13 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
 // seven speeds (other seeds than above: other texts, noise, fading
 // phases), all with jitter and drift; at 16000 Hz to keep it short (the
 // channel is the same after its first stage). Each signal must be found
-// within 20 Hz (or, where `all_found` is false, counts as all wrong) and
-// read within its bound, and the mean of all within the mean's bound.
+// within 20 Hz and read within its bound, and the mean of all (one not
+// found counting as all wrong) within the mean's bound.
 struct CerGoal {
   const char* name;
   double snr_db;
   double qsb_db;
-  bool all_found;
   double most_per_signal;
   double most_mean;
 };
@@ -105,7 +104,7 @@ TEST_P(SkimCerGoalTest, EverySignalOfFourBandsIsReadWithinItsBound) {
     const std::vector<SkimSignal> decoded = skim(band);
     for (const CwSignal& sent : band.senders) {
       const std::optional<SkimSignal> got = decoded_near(decoded, sent, 20.0);
-      EXPECT_TRUE(got || !c.all_found)
+      EXPECT_TRUE(got)
           << sent.wpm << " WPM at " << mean_offset_hz(sent) << " Hz, seed " << seed << " not found";
       const double cer = got ? character_error_rate(sent.text, got->text) : 1.0;
       EXPECT_LE(cer, c.most_per_signal)
@@ -122,15 +121,15 @@ TEST_P(SkimCerGoalTest, EverySignalOfFourBandsIsReadWithinItsBound) {
 // its first characters while its speed is learnt (1 in 70: 2.9 %). From 3
 // to 10 dB the goal is 10 %: met at 6 dB with fading and at 3 dB without;
 // at 3 dB with fading (troughs at -2 dB) the decoder is not there yet
-// (about a third wrong, signals not found counted as all wrong), and the
-// case holds it where it stands.
+// (about 14 % wrong on average), and the case holds it
+// where it stands.
 INSTANTIATE_TEST_SUITE_P(
     Goals, SkimCerGoalTest,
-    ::testing::Values(CerGoal{"snr20_qsb10", 20.0, 10.0, true, 0.03, 0.02},
-                      CerGoal{"snr10_qsb10", 10.0, 10.0, true, 0.03, 0.02},
-                      CerGoal{"snr6_qsb10", 6.0, 10.0, true, 0.10, 0.10},
-                      CerGoal{"snr3", 3.0, 0.0, true, 0.10, 0.10},
-                      CerGoal{"snr3_qsb10", 3.0, 10.0, false, 1.0, 0.45}),
+    ::testing::Values(CerGoal{"snr20_qsb10", 20.0, 10.0, 0.03, 0.02},
+                      CerGoal{"snr10_qsb10", 10.0, 10.0, 0.03, 0.02},
+                      CerGoal{"snr6_qsb10", 6.0, 10.0, 0.10, 0.10},
+                      CerGoal{"snr3", 3.0, 0.0, 0.10, 0.10},
+                      CerGoal{"snr3_qsb10", 3.0, 10.0, 0.40, 0.20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
