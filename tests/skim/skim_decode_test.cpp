@@ -154,6 +154,54 @@ TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
   }
 }
 
+// Two signals 60 Hz apart at 15 dB, of other speeds, fading and drifting
+// together (1 Hz/s) for up to a minute: both read within 5 %. The one
+// that stops first keeps its channel where it was (its frequency-locked
+// loop walked off to the neighbour, and the channel was dropped as a
+// second one on the neighbour's signal, with all its text).
+struct ClosePair {
+  const char* name;
+  double wpm[2];
+  std::uint32_t seed;
+};
+
+class SkimClosePairTest : public ::testing::TestWithParam<ClosePair> {};
+
+TEST_P(SkimClosePairTest, BothAreReadWithFadingAndDrift) {
+  const ClosePair& c = GetParam();
+  Band band;
+  band.rate = 16000;
+  band.seconds = 10.0;
+  band.noise_seed = c.seed;
+  for (int i = 0; i < 2; ++i) {
+    CwSignal s;
+    s.text = ragchew_text(static_cast<int>(c.seed) + i);
+    s.wpm = c.wpm[i];
+    s.jitter = 0.1;
+    s.offset_hz = -3000.0 + 60.0 * i;
+    s.drift_hz_per_s = 1.0;
+    s.snr_db = 15.0;
+    s.qsb_db = 10.0;
+    s.seed = c.seed * 10 + static_cast<std::uint32_t>(i);
+    s.start_s = 0.5 + 0.7 * i;
+    band.senders.push_back(s);
+    band.seconds = std::max(band.seconds, s.start_s + keyed_seconds(s) + 1.0);
+  }
+  const std::vector<SkimSignal> decoded = skim(band);
+  for (const CwSignal& sent : band.senders) {
+    const std::optional<SkimSignal> got = decoded_near(decoded, sent, 20.0);
+    ASSERT_TRUE(got) << sent.wpm << " WPM";
+    EXPECT_LE(character_error_rate(sent.text, got->text), 0.05) << sent.wpm << " WPM: " << got->text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SkimClosePairTest,
+    ::testing::Values(ClosePair{"slow_and_fast", {12.0, 40.0}, 1},
+                      ClosePair{"fast_and_slow", {40.0, 12.0}, 2},
+                      ClosePair{"middle", {18.0, 25.0}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SkimDecode, FarnsworthSpacingKeepsWordsTogether) {
   Band band;
   CwSignal s;
