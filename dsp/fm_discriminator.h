@@ -41,10 +41,24 @@ class FmDiscriminator {
     if (count <= 0) return;
     const double to_hz = to_hz_;
     hz[0] = angle_hz(iq[0], iq[1], prev_re_, prev_im_, to_hz);
-    // Each angle needs only its sample and the one before: a loop the
-    // compiler spreads over vector lanes. The power's one-pole, the only
-    // chain from sample to sample, runs on its own.
-    for (std::int32_t n = 1; n < count; ++n) {
+    // Each angle needs only its sample and the one before, so two are
+    // formed at once (the same bits as one by one). The power's one-pole,
+    // the only chain from sample to sample, runs on its own.
+    std::int32_t n = 1;
+    for (; n + 2 <= count; n += 2) {
+      Atan2Lanes re, im, prev_re, prev_im;
+      for (int l = 0; l < 2; ++l) {
+        re[l] = iq[2 * (n + l)];
+        im[l] = iq[2 * (n + l) + 1];
+        prev_re[l] = iq[2 * (n + l) - 2];
+        prev_im[l] = iq[2 * (n + l) - 1];
+      }
+      const Atan2Lanes p_re = re * prev_re + im * prev_im;
+      const Atan2Lanes p_im = im * prev_re - re * prev_im;
+      const Atan2Lanes angle = fast_atan2_lanes(p_im, p_re) * to_hz;
+      for (int l = 0; l < 2; ++l) hz[n + l] = angle[l];
+    }
+    for (; n < count; ++n) {
       hz[n] = angle_hz(iq[2 * n], iq[2 * n + 1], iq[2 * n - 2], iq[2 * n - 1], to_hz);
     }
     const double coeff = power_coeff_;
