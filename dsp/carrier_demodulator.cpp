@@ -65,6 +65,7 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
   std::int32_t wanted = 16000;
   if (is_am(detector)) {
     const bool wide = channel_hz >= (kAmNarrowHz + kAmWideHz) / 2;
+    p.channel_hz = wide ? kAmWideHz : kAmNarrowHz;
     // The narrow channel's stopband starts where a station 10 kHz away
     // with 4 kHz of audio begins; the wide channel is for a frequency with
     // no close neighbour. What passes between passband and stopband lies
@@ -82,6 +83,7 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
     // above the voice need more than the +-4 kHz of 8000 Hz.
     if (input_rate < 2 * CarrierDemodulator::kOutputRate) return CarrierPlan{};
     const bool wide = channel_hz >= (kFmNarrowHz + kFmWideHz) / 2;
+    p.channel_hz = wide ? kFmWideHz : kFmNarrowHz;
     // Carson's bandwidth: 2 x (deviation + 3 kHz of voice).
     p.deviation_hz = wide ? 5000.0 : 2500.0;
     p.channel_pass_hz = p.deviation_hz + 3000.0;
