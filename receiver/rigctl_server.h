@@ -10,27 +10,21 @@
 // stops reading its answers or vanishes mid-line affects itself only.
 
 #include <QObject>
-#include <QString>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
-class QTcpServer;
-class QTcpSocket;
+#include "receiver/rigctl_protocol.h"
+#include "receiver/tcp_session_server.h"
 
 namespace zerbin {
 
 class FrontEnd;
 class ReceiverCommands;
-class RigctlSession;
 
 class RigctlServer : public QObject {
  public:
   // More clients are turned away (connection closed at once).
   static constexpr int kMaxClients = 8;
-  // A client that lets this much of its answers pile up unread is cut off.
-  static constexpr std::int64_t kMaxUnsent = 256 * 1024;
 
   explicit RigctlServer(ReceiverCommands& receiver, QObject* parent = nullptr);
   ~RigctlServer() override;
@@ -42,7 +36,7 @@ class RigctlServer : public QObject {
 
   bool is_listening() const;
   std::uint16_t port() const;
-  int client_count() const { return static_cast<int>(clients_.size()); }
+  int client_count() const { return server_.client_count(); }
 
   // The radio a set frequency outside the band may move, or null.
   void set_front_end(FrontEnd* front_end);
@@ -50,16 +44,10 @@ class RigctlServer : public QObject {
   void set_cw_station(bool on);
 
  private:
-  struct Client;
-  void accept_clients();
-  void read_from(Client* client);
-  void forget(Client* client);
-
   ReceiverCommands& receiver_;
   FrontEnd* front_end_ = nullptr;
   bool cw_station_ = false;
-  QTcpServer* server_;
-  std::vector<std::unique_ptr<Client>> clients_;
+  TcpSessionServer<RigctlSession> server_;
 };
 
 }  // namespace zerbin

@@ -10,44 +10,36 @@
 #include <QObject>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
-#include <vector>
 
-class QTcpServer;
+#include "receiver/spot_session.h"
+#include "receiver/tcp_session_server.h"
 
 namespace zerbin {
 
 class SpotServer : public QObject {
  public:
   static constexpr int kMaxClients = 16;
-  static constexpr std::int64_t kMaxUnsent = 256 * 1024;
   static constexpr std::size_t kRecentSpots = 30;  // for SH/DX
 
   SpotServer(std::string node, QObject* parent = nullptr);
   ~SpotServer() override;
 
-  // Starts listening. Empty when it listens, else the message for the user.
+  // Starts listening (closing what listened before). Empty when it
+  // listens, else the message for the user.
   std::string listen(const std::string& address, std::uint16_t port);
   std::uint16_t port() const;
 
   // Sends a spot line to every logged-in client.
   void send_spot(const std::string& line);
 
-  int client_count() const { return static_cast<int>(clients_.size()); }
+  int client_count() const { return server_.client_count(); }
   void close();
 
  private:
-  struct Client;
-  void accept_clients();
-  void read_from(Client* client);
-  void send(Client* client, const std::string& text);
-  void forget(Client* client);
-
   std::string node_;
-  QTcpServer* server_;
-  std::vector<std::unique_ptr<Client>> clients_;
   std::deque<std::string> recent_;
+  TcpSessionServer<SpotSession> server_;
 };
 
 }  // namespace zerbin

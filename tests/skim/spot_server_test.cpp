@@ -130,7 +130,9 @@ TEST(SpotServer, ListensOnLoopbackUnlessAnAddressIsNamed) {
   SpotServer server("ZERBIN-#");
   EXPECT_EQ(server.listen("127.0.0.1", 0), "");
   EXPECT_NE(server.listen("no.such.address", 0), "");
-  EXPECT_NE(server.listen("127.0.0.1", server.port()).find("cannot listen"), std::string::npos);
+  ASSERT_EQ(server.listen("127.0.0.1", 0), "");
+  SpotServer second("ZERBIN-#");
+  EXPECT_NE(second.listen("127.0.0.1", server.port()).find("cannot listen"), std::string::npos);
 }
 
 }  // namespace
