@@ -85,6 +85,9 @@ IqAutoCorrection::IqAutoCorrection()
 }
 
 void IqAutoCorrection::restart(std::int32_t rate, const IqCorrectionTaps& start) {
+  // A receiver without a rate yet: no pair lies beyond the centre's guard,
+  // so nothing is learnt until it restarts with one.
+  rate = std::max(rate, 1);
   rate_ = rate;
   n_ = kMinPoints;
   while (n_ < kIqFitPoints && n_ < kFrameSeconds * rate) n_ *= 2;

@@ -34,6 +34,13 @@ const FrontEnd kGainPhaseSkew{"GainPhaseSkew", {1.0, 2.0, 5.0, 0.0}};
 const FrontEnd kLowPassOnI{"LowPassOnI", {0.0, 0.0, 0.0, 15000.0}};
 const FrontEnd kIdeal{"Ideal", {0.0, 0.0, 0.0, 0.0}};
 
+// Rejection as printed: "none" where the front end makes no image.
+std::string shown(double db) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f dB", db);
+  return db > 200.0 ? "no image" : text;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -117,13 +124,14 @@ TEST_P(AutoCorrectionOnBands, ImprovesEveryStationWithin10SecondsWithoutSteps) {
   EXPECT_GE(worst, c.worst_db);
   EXPECT_GE(median(after), c.median_db);
   EXPECT_LT(r.largest_step_db, 1.0);
-  std::printf("[ figures  ] %s at %d Hz, band %u: stations' worst %.1f -> %.1f dB, median "
-              "%.1f -> %.1f dB; whole band's worst %.1f -> %.1f dB; largest step %.3f dB "
-              "(%d updates)\n",
+  std::printf("[ figures  ] %s at %d Hz, band %u: stations' worst %s -> %s, median %s -> %s; "
+              "whole band's worst %s -> %s; largest step %.3f dB (%d updates)\n",
               c.front_end->name, c.rate, c.seed,
-              *std::min_element(before.begin(), before.end()), worst, median(before),
-              median(after), test::worst_rejection_db(errors, IqCorrectionTaps{}, c.rate),
-              test::worst_rejection_db(errors, r.taps, c.rate), r.largest_step_db, r.updates);
+              shown(*std::min_element(before.begin(), before.end())).c_str(),
+              shown(worst).c_str(), shown(median(before)).c_str(), shown(median(after)).c_str(),
+              shown(test::worst_rejection_db(errors, IqCorrectionTaps{}, c.rate)).c_str(),
+              shown(test::worst_rejection_db(errors, r.taps, c.rate)).c_str(), r.largest_step_db,
+              r.updates);
 }
 
 INSTANTIATE_TEST_SUITE_P(
