@@ -33,17 +33,21 @@ constexpr double kMinOverFloor = 20.0;
 constexpr double kMostWeight = 1e4;
 // See update().
 constexpr double kPairRidge = 1e-2;
-// Where stations can be (fraction of the rate): the response is kept
-// smooth up to here, and free beyond.
+// Where stations can be (fraction of the rate): the response's curvature
+// is charged up to here, and free beyond.
 constexpr double kBandEdge = 0.45;
 // Pairs this close to the centre are left out: one signal covers both of
 // their bins.
 constexpr double kCentreGuardHz = 500.0;
-// The charge on the taps in the FIR fit, in units of the frames' weight:
-// a little on every tap, growing with the distance from the centre, so the
-// response stays smooth where no station says otherwise.
+// The charges on a step of the FIR fit, relative to the information
+// gathered: a little on every tap, and on the step's curvature over the
+// band. A front end's mismatch is smooth across the band (gain, phase, a
+// skew's linear phase, a low-pass's gentle bend), so the curvature charge
+// lets every station's estimate help its neighbours': a weak station or
+// one with a busy mirror leans on the others. It slows steps that bend,
+// but as a charge on steps it moves no estimate that already fits.
 constexpr double kRidge = 1e-4;
-constexpr double kRoughness = 1e-2;
+constexpr double kCurvature = 3e-2;
 
 double blackman_harris(std::int32_t k, std::int32_t n) {
   const double x = kTwoPi * k / n;
@@ -260,11 +264,13 @@ void IqAutoCorrection::fit_taps(double total) {
   };
   for (std::int32_t mi = 0; mi < L; ++mi) {
     for (std::int32_t ni = 0; ni < L; ++ni) a_[mi * L + ni] = at(fre, fim, mi - ni);
-    // The roughness over the band, sum over its bins of |dV/dw|^2, is
-    // m n T_band(m - n) in the taps: T_band the band's own transform.
+    // The curvature over the band, the mean over its bins of
+    // |d^2 V / dw^2|^2, is m^2 n^2 T_band(m - n) in the taps: T_band the
+    // band's own transform.
+    const double m2 = static_cast<double>((mi - D) * (mi - D));
     for (std::int32_t ni = 0; ni < L; ++ni) {
-      a_[mi * L + ni] += total * kRoughness * static_cast<double>((mi - D) * (ni - D)) *
-                         band_lag_[mi - ni + L - 1];
+      const double n2 = static_cast<double>((ni - D) * (ni - D));
+      a_[mi * L + ni] += total * kCurvature * m2 * n2 * band_lag_[mi - ni + L - 1];
     }
     a_[mi * L + mi] += total * kRidge;
     b_[mi] = at(gre, gim, mi - D);

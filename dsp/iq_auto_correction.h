@@ -25,9 +25,9 @@
 //
 // Every update the per-bin values, each with the information its pair
 // gathered, are fitted by the short FIR in one weighted least-squares solve
-// (the normal equations come from two transforms), with a light charge on
-// the taps far from the centre so that offsets no station reached are
-// bridged smoothly. The corrector's taps then ramp to the new estimate in
+// (the normal equations come from two transforms), with a charge on the
+// step's curvature across the band: the mismatch is smooth, so stations
+// help each other and offsets no station reached are bridged smoothly. The corrector's taps then ramp to the new estimate in
 // small sub-blocks: the response moves a little at a time, so no level
 // jumps.
 //
@@ -94,7 +94,7 @@ class IqAutoCorrection {
   std::vector<Complex> response_, step_;
   std::vector<double> information_;
 
-  // The band's transform by lag (-L+1 .. L-1), for the roughness charge.
+  // The band's transform by lag (-L+1 .. L-1), for the curvature charge.
   std::array<double, 2 * kIqCorrectionTaps - 1> band_lag_{};
   // The FIR fit's normal equations.
   std::vector<Complex> a_, b_, x_;
