@@ -20,9 +20,11 @@ constexpr std::int32_t kMinPoints = 256;
 // Older frames count e^{-t / memory}: long enough to average keying and
 // speech, short enough to follow a band that changes.
 constexpr double kMemorySeconds = 6.0;
-constexpr double kUpdateSeconds = 0.5;
-// A new estimate is reached over this long, in sub-blocks of kRampFrames.
-constexpr double kRampSeconds = 0.5;
+// Updates come often: the curvature charge lets each one take only part of
+// a step that bends, so the estimate gets there in many small steps. Each
+// is reached over the time to the next, in sub-blocks of kRampFrames.
+constexpr double kUpdateSeconds = 0.125;
+constexpr double kRampSeconds = 0.125;
 constexpr std::int32_t kRampFrames = 32;
 // A pair is used when it stands this far above the frame's median pair
 // (13 dB: noise alone gets there about once in a million pairs).

@@ -107,10 +107,10 @@ class AutoCorrectionOnBands : public ::testing::WithParamInterface<Case>,
                               public ::testing::Test {};
 
 // Ten seconds of the band from no correction bring every station's image
-// at least 45 dB down and the median station's 58 dB, with no step of
-// 1 dB on the way (the goal of 55 dB for every station is met on half of
-// these bands; the worst are weak carriers near the band's edge and voices
-// on the mirror offsets of other voices). With an ideal front end the
+// at least 45 dB down and the median station's 62 dB, with no step of
+// 1 dB on the way (the goal of 55 dB for every station is met on all of
+// these bands but one, where a voice's weak upper harmonics sit near the
+// band's edge, on the steepest part of the low-pass's bend). With an ideal front end the
 // estimate must not make an image where there was none: the band's own
 // stations pull it only by their chance likeness.
 TEST_P(AutoCorrectionOnBands, ImprovesEveryStationWithin10SecondsWithoutSteps) {
@@ -137,16 +137,20 @@ TEST_P(AutoCorrectionOnBands, ImprovesEveryStationWithin10SecondsWithoutSteps) {
 
 INSTANTIATE_TEST_SUITE_P(
     FrontEnds, AutoCorrectionOnBands,
-    ::testing::Values(Case{&kGainPhaseSkew, 48000, 1, 45.0, 58.0},
-                      Case{&kGainPhaseSkew, 16000, 1, 45.0, 58.0},
-                      Case{&kLowPassOnI, 48000, 1, 45.0, 58.0},
-                      Case{&kLowPassOnI, 16000, 1, 45.0, 58.0},
-                      Case{&kGainPhaseSkew, 48000, 2, 45.0, 58.0},
-                      Case{&kGainPhaseSkew, 16000, 2, 45.0, 58.0},
-                      Case{&kLowPassOnI, 48000, 2, 45.0, 58.0},
-                      Case{&kLowPassOnI, 16000, 2, 45.0, 58.0},
-                      Case{&kGainPhaseSkew, 48000, 3, 45.0, 58.0},
-                      Case{&kGainPhaseSkew, 16000, 3, 45.0, 58.0},
+    ::testing::Values(Case{&kGainPhaseSkew, 48000, 1, 45.0, 62.0},
+                      Case{&kGainPhaseSkew, 16000, 1, 45.0, 62.0},
+                      Case{&kLowPassOnI, 48000, 1, 45.0, 62.0},
+                      Case{&kLowPassOnI, 16000, 1, 45.0, 62.0},
+                      Case{&kGainPhaseSkew, 48000, 2, 45.0, 62.0},
+                      Case{&kGainPhaseSkew, 16000, 2, 45.0, 62.0},
+                      Case{&kLowPassOnI, 48000, 2, 45.0, 62.0},
+                      Case{&kLowPassOnI, 16000, 2, 45.0, 62.0},
+                      Case{&kGainPhaseSkew, 48000, 3, 45.0, 62.0},
+                      Case{&kGainPhaseSkew, 16000, 3, 45.0, 62.0},
+                      Case{&kLowPassOnI, 48000, 4, 45.0, 62.0},
+                      Case{&kLowPassOnI, 16000, 4, 45.0, 62.0},
+                      Case{&kGainPhaseSkew, 48000, 5, 45.0, 62.0},
+                      Case{&kGainPhaseSkew, 16000, 5, 45.0, 62.0},
                       Case{&kIdeal, 48000, 1, 60.0, 70.0}, Case{&kIdeal, 16000, 2, 60.0, 70.0}),
     [](const ::testing::TestParamInfo<Case>& info) {
       return std::string(info.param.front_end->name) + "At" + std::to_string(info.param.rate) +
