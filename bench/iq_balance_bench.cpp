@@ -7,7 +7,11 @@
 //  - the whole search, as one click runs it (spread over event-loop turns
 //    in the window; here in one go);
 //  - the full correction's fit: one frame into its statistics, and one
-//    step solved in a workspace made beforehand (what a live caller pays).
+//    step solved in a workspace made beforehand (what a live caller pays);
+//  - correcting continuously: a block of 1024 frames through the stage's
+//    estimator and corrector, over the goal's half second (updates and
+//    ramps included, as the signal path pays them on average), against
+//    the fixed correction's block alone.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "dsp/image_rejection.h"
+#include "dsp/iq_auto_correction.h"
 #include "dsp/iq_correction_fit.h"
 #include "receiver/iq_balance_monitor.h"
 #include "receiver/trim_search.h"
@@ -120,5 +125,29 @@ void BM_IqFitStep(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(stats.fit_step(ws));
 }
 BENCHMARK(BM_IqFitStep)->Unit(benchmark::kMillisecond);
+
+void BM_IqCorrectionBlock(benchmark::State& st) {
+  const bool continuous = st.range(0) != 0;
+  std::vector<double> i, q;
+  fit_input(i, q);
+  constexpr std::int32_t kBlock = 1024;
+  std::vector<double> yi(kBlock), yq(kBlock);
+  zerbin::IqCorrector corrector;
+  auto automatic = std::make_unique<zerbin::IqAutoCorrection>();
+  automatic->restart(kRate, {});
+  std::size_t at = 0;
+  for (auto _ : st) {
+    if (at + kBlock > i.size()) at = 0;
+    if (continuous) {
+      automatic->process(corrector, &i[at], &q[at], kBlock, yi.data(), yq.data());
+    } else {
+      corrector.process(&i[at], &q[at], kBlock, yi.data(), yq.data());
+    }
+    benchmark::DoNotOptimize(yi.data());
+    at += kBlock;
+  }
+  st.counters["updates"] = automatic->updates();
+}
+BENCHMARK(BM_IqCorrectionBlock)->ArgName("continuous")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

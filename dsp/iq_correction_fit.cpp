@@ -38,9 +38,14 @@ double blackman_harris(std::int32_t k) {
 
 using Complex = std::complex<double>;
 
-// Solves A x = b (A Hermitian, positive definite after the ridge) by
-// Gaussian elimination with partial pivoting; A and b are overwritten.
-void solve(std::vector<Complex>& a, std::vector<Complex>& b, std::vector<Complex>& x,
+// e^{j w_k lag}, w_k = 2 pi k / N, from the table.
+Complex turn_of(const IqFitWorkspace& ws, std::int64_t k, std::int64_t lag) {
+  return ws.turn[static_cast<std::size_t>(((k * lag) % N + N) % N)];
+}
+
+}  // namespace
+
+void solve_linear(std::vector<Complex>& a, std::vector<Complex>& b, std::vector<Complex>& x,
            std::int32_t n) {
   for (std::int32_t col = 0; col < n; ++col) {
     std::int32_t pivot = col;
@@ -67,13 +72,6 @@ void solve(std::vector<Complex>& a, std::vector<Complex>& b, std::vector<Complex
     x[r] = std::abs(d) == 0.0 ? Complex{} : s / d;
   }
 }
-
-// e^{j w_k lag}, w_k = 2 pi k / N, from the table.
-Complex turn_of(const IqFitWorkspace& ws, std::int64_t k, std::int64_t lag) {
-  return ws.turn[static_cast<std::size_t>(((k * lag) % N + N) % N)];
-}
-
-}  // namespace
 
 IqFitWorkspace::IqFitWorkspace()
     : turn(N),
@@ -224,7 +222,7 @@ IqCorrectionTaps IqImageStatistics::fit_step(IqFitWorkspace& ws) const {
   // from taking large values.
   const double ridge = 1e-10 * trace / L;
   for (std::int32_t m = 0; m < L; ++m) ws.a[m * L + m] += ridge;
-  solve(ws.a, ws.b, ws.x, L);
+  solve_linear(ws.a, ws.b, ws.x, L);
   for (std::int32_t k = 0; k < L; ++k) {
     step.re[k] = ws.x[k].real();
     step.im[k] = ws.x[k].imag();

@@ -84,6 +84,12 @@ class IqImageStatistics {
   std::vector<double> strong_, mirror_;
 };
 
+// Solves the n x n system A x = b (row-major; A Hermitian and positive
+// definite, as normal equations with a ridge are) by Gaussian elimination
+// with partial pivoting; A and b are overwritten. Allocates nothing.
+void solve_linear(std::vector<std::complex<double>>& a, std::vector<std::complex<double>>& b,
+                  std::vector<std::complex<double>>& x, std::int32_t n);
+
 // Adds a step to a correction.
 IqCorrectionTaps add_taps(const IqCorrectionTaps& a, const IqCorrectionTaps& b);
 

@@ -9,6 +9,16 @@ void IqCorrector::clear() {
   hq_.fill(0.0);
 }
 
+void IqCorrector::follow(const double* i, const double* q, std::int32_t m) {
+  // The last kOld frames of history then block, whichever is shorter.
+  const std::int32_t kept = kOld - std::min(m, kOld);
+  std::copy(hi_.begin() + (kOld - kept), hi_.begin() + kOld, hi_.begin());
+  std::copy(hq_.begin() + (kOld - kept), hq_.begin() + kOld, hq_.begin());
+  const std::int32_t taken = kOld - kept;
+  std::copy(i + (m - taken), i + m, hi_.begin() + kept);
+  std::copy(q + (m - taken), q + m, hq_.begin() + kept);
+}
+
 void IqCorrector::process(const double* i, const double* q, std::int32_t m, double* out_i,
                           double* out_q) {
   std::copy(i, i + m, hi_.begin() + kOld);

@@ -41,6 +41,10 @@ class IqCorrector {
   // Forgets the frames seen (the direct path starts from silence).
   void clear();
 
+  // Takes 1 <= m <= kBlockFrames frames into the history without
+  // correcting them: switched on later, it goes on from the frames before.
+  void follow(const double* i, const double* q, std::int32_t m);
+
   // 1 <= m <= kBlockFrames frames in; out_i/out_q may not alias i/q.
   void process(const double* i, const double* q, std::int32_t m, double* out_i, double* out_q);
 

@@ -107,6 +107,11 @@ DemodCommandLine::DemodCommandLine()
                 "rate and the band of the LO in ./zerbin.ini, after the trim (blocks only; "
                 "adds 31 frames of delay)",
                 "off"});
+  line_.option({"", "iq-auto", "",
+                "correct I/Q continuously: the full correction estimated from the stations in "
+                "the recording as it plays, from --iq-correction's when given (blocks only; "
+                "adds 31 frames of delay)",
+                "off"});
   line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
   line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
                 "to its end"});
@@ -160,6 +165,10 @@ int DemodCommandLine::parse(const std::vector<std::string>& given) {
   options_.iq_correction = line_.is_set("iq-correction");
   if (options_.iq_correction && options_.signal_path == DemodSignalPath::kFrameByFrame) {
     return line_.usage_error("--iq-correction works in blocks, not with --signal-path frame");
+  }
+  options_.iq_auto = line_.is_set("iq-auto");
+  if (options_.iq_auto && options_.signal_path == DemodSignalPath::kFrameByFrame) {
+    return line_.usage_error("--iq-auto works in blocks, not with --signal-path frame");
   }
   if (const int status = parse_listening(); status != cli::CommandLine::kRun) return status;
   for (const char* name : {"start", "length"}) {

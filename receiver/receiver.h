@@ -135,7 +135,11 @@ class Receiver {
   // The full I/Q correction after the trim pair (receiver/iq_correction_stage.h),
   // in the block path only; null switches it off.
   void use_iq_correction(const IqCorrectionTaps* taps);
-  bool iq_correction_on() const;
+  bool iq_correction_on() const;  // either way below too
+  // The correction estimated from the band while it plays, from the one in
+  // use (dsp/iq_auto_correction.h); off, back to that one.
+  void correct_iq_continuously(bool on);
+  bool correcting_iq_continuously() const;
 
   // True once every step of start-up has completed.
   bool startup_complete() const { return startup_complete_; }

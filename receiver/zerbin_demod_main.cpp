@@ -106,6 +106,7 @@ int run(const zerbin::DemodCommandLine& line) {
     if (!correction) return report(problem);
     receiver.use_iq_correction(&*correction);
   }
+  if (options.iq_auto) receiver.correct_iq_continuously(true);
 
   if (options.tune_given && !commands.tune_offset(options.tune_hz)) {
     const zerbin::TrackBarControl& tunebar = window.tunebar();

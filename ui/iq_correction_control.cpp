@@ -31,10 +31,37 @@ IqCorrectionControl::IqCorrectionControl(TForm1& form) : QObject(&form), form_(f
     set_enabled(on);
     open_user_settings()->setValue(kFullCorrectionKey, on);
   });
+  continuous_ = form_.spectrumMenu().submenu("Trim")->addAction("Correct I/Q continuously");
+  continuous_->setCheckable(true);
+  continuous_->setToolTip("Estimate the correction from the stations in the band while it plays");
+  connect(continuous_, &QAction::toggled, this, [this](bool on) {
+    set_continuous(on);
+    open_user_settings()->setValue(kContinuousCorrectionKey, on);
+  });
   timer_ = new QTimer(this);
   timer_->setInterval(kRefreshMs);
-  connect(timer_, &QTimer::timeout, this, [this] { refresh(); });
-  if (read_flag(*open_user_settings(), kFullCorrectionKey, false)) toggle_->setChecked(true);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    refresh();
+    follow_rate();
+  });
+  const auto settings = open_user_settings();
+  if (read_flag(*settings, kFullCorrectionKey, false)) toggle_->setChecked(true);
+  if (read_flag(*settings, kContinuousCorrectionKey, false)) continuous_->setChecked(true);
+}
+
+void IqCorrectionControl::set_continuous(bool on) {
+  if (on == (continuous_rate_ != 0)) return;
+  continuous_rate_ = on ? form_.receiver().state.sample_rate : 0;
+  form_.receiver().correct_iq_continuously(on);
+  if (on) timer_->start();
+  else if (!enabled_) timer_->stop();
+}
+
+// Another sample rate (another sound card) starts the estimate afresh.
+void IqCorrectionControl::follow_rate() {
+  if (continuous_rate_ == 0 || continuous_rate_ == form_.receiver().state.sample_rate) return;
+  continuous_rate_ = form_.receiver().state.sample_rate;
+  form_.receiver().correct_iq_continuously(true);
 }
 
 void IqCorrectionControl::set_enabled(bool on) {
@@ -46,7 +73,7 @@ void IqCorrectionControl::set_enabled(bool on) {
     timer_->start();
     return;
   }
-  timer_->stop();
+  if (continuous_rate_ == 0) timer_->stop();
   form_.receiver().use_iq_correction(nullptr);
   applied_band_.clear();
   if (plot_) plot_->hide();

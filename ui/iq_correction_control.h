@@ -7,6 +7,11 @@
 // with none stored runs without). The trim sliders keep their meaning: the
 // correction comes after the trim pair.
 //
+// "Correct I/Q continuously" (remembered the same way) has the receiver
+// estimate the correction from the stations in the band while it plays,
+// starting from the stored one when that is on; switched off, the stored
+// one (or none) applies again.
+//
 // With the trim panel's extras on as well, a small plot below their strip
 // shows the image rejection of every signal the monitor sees against its
 // offset, with the worst and the median. With the switch off nothing is
@@ -26,6 +31,7 @@ class RejectionPlot;
 class TForm1;
 
 inline constexpr const char* kFullCorrectionKey = "trim/full_correction";
+inline constexpr const char* kContinuousCorrectionKey = "trim/continuous_correction";
 // The window's child objects' names, for finding them.
 inline constexpr const char* kIqCorrectionControlName = "iqCorrectionControl";
 inline constexpr const char* kRejectionPlotName = "rejectionPlot";
@@ -35,6 +41,7 @@ class IqCorrectionControl : public QObject {
   explicit IqCorrectionControl(TForm1& form);
 
   QAction* toggle() const { return toggle_; }
+  QAction* continuous_toggle() const { return continuous_; }
   // The band whose correction is applied; empty when none is.
   const std::string& applied_band() const { return applied_band_; }
   RejectionPlot* plot() const { return plot_; }
@@ -44,17 +51,21 @@ class IqCorrectionControl : public QObject {
 
  private:
   void set_enabled(bool on);
+  void set_continuous(bool on);
+  void follow_rate();
   void apply_for_lo();
   void show_plot();
 
   TForm1& form_;
   QAction* toggle_ = nullptr;
+  QAction* continuous_ = nullptr;
   QTimer* timer_ = nullptr;
   RejectionPlot* plot_ = nullptr;
   bool enabled_ = false;
   std::int32_t applied_lo_ = -1;  // kHz; -1: not applied yet
   std::int32_t applied_rate_ = 0;
   std::string applied_band_;
+  std::int32_t continuous_rate_ = 0;  // the rate it estimates at; 0: off
 };
 
 }  // namespace zerbin

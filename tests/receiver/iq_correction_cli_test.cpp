@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -213,6 +214,38 @@ TEST_F(IqCorrectionUse, TheFrameByFramePathIsRefused) {
                                              "sweep.wav", "out.wav"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("--iq-correction works in blocks"), std::string::npos) << r.err;
+}
+
+// zerbin-demod --iq-auto on a recording of three carriers with no
+// correction stored: over its last two seconds (after eight), the carrier
+// at +3 kHz is heard at least 55 dB over its image, from about 24 dB as
+// recorded. Alone, it refuses the frame-by-frame path.
+TEST_F(IqCorrectionUse, CorrectingContinuouslyRemovesTheImageAsTheRecordingPlays) {
+  tool(ZERBIN_IQGEN, {"--rate", "16000", "--seconds", "10", "--noise", "0.0003", "--tone",
+                      "3000:0.2", "--tone", "-5000:0.1", "--tone", "6500:0.05", "--gain-error",
+                      "1", "--phase-error", "2", "--skew", "5", "band.wav"});
+  auto heard_db = [](const std::string& mode, int tune_hz, bool automatic) {
+    std::vector<std::string> args = {"--mode", mode, "--tune", std::to_string(tune_hz)};
+    if (automatic) args.push_back("--iq-auto");
+    args.insert(args.end(), {"band.wav", "heard.wav"});
+    const ProcessResult r = run(ZERBIN_DEMOD, args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<double> x = to_double(read_wav("heard.wav").samples);
+    x.erase(x.begin(), x.end() - std::min<std::size_t>(x.size(), 16000));
+    return 10.0 * std::log10(tone_power(x, 1000.0, 8000.0));
+  };
+  const double recorded = heard_db("usb", 2000, false) - heard_db("lsb", -2000, false);
+  const double corrected = heard_db("usb", 2000, true) - heard_db("lsb", -2000, true);
+  EXPECT_LT(recorded, 30.0);
+  EXPECT_GE(corrected, 55.0) << "recorded " << recorded;
+  std::printf("[ figures  ] the carrier at +3 kHz over its image: %.1f dB recorded, %.1f dB "
+              "after 8 s of zerbin-demod --iq-auto\n",
+              recorded, corrected);
+
+  const ProcessResult r =
+      run(ZERBIN_DEMOD, {"--iq-auto", "--signal-path", "frame", "band.wav", "out.wav"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("--iq-auto works in blocks"), std::string::npos) << r.err;
 }
 
 }  // namespace

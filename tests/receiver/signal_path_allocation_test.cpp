@@ -72,6 +72,25 @@ TEST_F(TempFolderTest, ABufferThroughTheFullIqCorrectionAllocatesNothing) {
   EXPECT_EQ(rig.rx.out_count, 1000);
 }
 
+// Correcting continuously over its first two seconds: frames gathered,
+// estimates made and the taps ramped to them (16 buffers of 125 ms).
+TEST_F(TempFolderTest, BuffersThroughTheContinuousIqCorrectionAllocateNothing) {
+  write_file("zerbin.ini", ini_text(with(default_settings(), "samplefrequenz", "48000")));
+  Rig rig;
+  ASSERT_NO_THROW(rig.rx.initsys());
+  rig.rx.correct_iq_continuously(true);
+  std::vector<std::uint8_t> bytes = frame_bytes(tone_frames(6000, 1900.0, 48000.0, 8000.0));
+  std::int32_t size = static_cast<std::int32_t>(bytes.size());
+
+  reset_counted_allocations();
+  count_allocations(true);
+  for (int buffer = 0; buffer < 16; ++buffer) rig.rx.AudioIn1BufferFilled(bytes.data(), size);
+  count_allocations(false);
+  EXPECT_EQ(counted_allocations(), 0);
+  EXPECT_EQ(rig.rx.out_count, 1000);
+  EXPECT_TRUE(rig.rx.correcting_iq_continuously());
+}
+
 // The noise reduction among the other extras, over its first seconds: the
 // estimate filling, settling and following the level (16 buffers of 125 ms).
 TEST_F(TempFolderTest, BuffersThroughTheNoiseReductionAndEveryExtraAllocateNothing) {

@@ -137,5 +137,35 @@ TEST_F(IqCorrectionControlTest, TheSwitchIsRememberedPerUser) {
   EXPECT_TRUE(control().toggle()->isChecked());
 }
 
+// Switched on, the receiver estimates the correction from the stations it
+// plays: after a few seconds the monitor sees their images well down,
+// with no correction stored anywhere. The switch is remembered per user,
+// never in zerbin.ini; switched off, the receiver runs as it did.
+TEST_F(IqCorrectionControlTest, CorrectingContinuouslyRemovesTheImagesOfTheStationsPlayed) {
+  open_window(settings_text().c_str());
+  EXPECT_FALSE(control().continuous_toggle()->isChecked());
+  form->trimExtras().toggle()->setChecked(true);
+  form->trimmingClick();
+  control().continuous_toggle()->setChecked(true);
+  EXPECT_TRUE(form->receiver().correcting_iq_continuously());
+  EXPECT_TRUE(open_user_settings()->value(kContinuousCorrectionKey).toBool());
+
+  const std::vector<std::int16_t> band = imbalanced_iq(48000, 8.0, kStations, 1.0, 5.0);
+  play(band);
+  play(stations);  // the monitor's average: the last second
+  control().refresh();
+  const RejectionSpread spread = form->trimExtras().monitor().spread();
+  EXPECT_GE(spread.worst_db, 50.0);
+
+  form.reset();
+  open_window(nullptr);
+  EXPECT_TRUE(control().continuous_toggle()->isChecked());
+  EXPECT_TRUE(form->receiver().correcting_iq_continuously());
+  EXPECT_EQ(read_file("zerbin.ini").find("continuous"), std::string::npos);
+  control().continuous_toggle()->setChecked(false);
+  EXPECT_FALSE(form->receiver().correcting_iq_continuously());
+  EXPECT_FALSE(form->receiver().iq_correction_on());
+}
+
 }  // namespace
 }  // namespace zerbin::test
