@@ -8,11 +8,16 @@
 namespace zerbin {
 
 namespace {
-// The average power rises slowly and falls fast, so clicks the blanker has
-// not yet caught (at the start, or a burst of them) cannot lift it above
-// themselves; on steady noise it settles a little below the mean power.
-constexpr double kRiseSeconds = 0.1;
-constexpr double kFallSeconds = 0.04;
+// The average power follows the signal within some 30 ms, so a voice
+// coming up soon sets its own level: were it slower, the pitch peaks of a
+// syllable's first moments would stand above it like clicks, and being
+// blanked they would never count towards it. Clicks cannot lift it
+// instead: a stretch is left out of it down to its tail (kTailShare), and
+// a click that stays under the level adds little. (Clicks the average has
+// once taken in, a dense train of them right after a strong signal went
+// away, can keep it up until they thin out.)
+constexpr double kRiseSeconds = 0.03;
+constexpr double kFallSeconds = 0.03;
 
 }  // namespace
 
@@ -25,11 +30,15 @@ void NoiseBlanker::configure(double sample_rate, double level_db) {
   rate_ = rate;
   level_db_ = level;
   threshold_ = std::pow(10.0, level / 10.0);
+  tail_ = std::pow(10.0, kTailShare * level / 10.0);
   rise_ = 1.0 / (rate * kRiseSeconds);
   fall_ = 1.0 / (rate * kFallSeconds);
   longest_ = static_cast<std::int32_t>(std::lround(rate * kLongestImpulseSeconds));
   guard_ = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(rate * kGuardSeconds)));
-  delay_ = longest_ + 2 * guard_ + 1;
+  delay_ = longest_ + 2 * guard_ + 1 + kGapOrder + guard_;
+  fit_ = std::min<std::int32_t>(kGapFitMax, static_cast<std::int32_t>(std::lround(rate * kGapFitSeconds)));
+  fit_ = std::min(fit_, kRing - delay_ - 2);
+  hold_ = static_cast<std::int32_t>(std::lround(rate * kGapHoldSeconds));
   reset();
 }
 
@@ -39,10 +48,12 @@ void NoiseBlanker::reset() {
   newest_ = 0;
   average_ = 0.0;
   started_ = false;
+  warming_ = static_cast<std::int32_t>(std::lround(rate_ * kRiseSeconds));
   stretch_ = 0;
   quiet_ = 0;
   stretch_power_ = 0.0;
   blanked_ = 0;
+  filling_ = 0;
 }
 
 void NoiseBlanker::end_stretch() {
@@ -54,6 +65,36 @@ void NoiseBlanker::end_stretch() {
   stretch_ = 0;
   quiet_ = 0;
   stretch_power_ = 0.0;
+}
+
+std::int32_t NoiseBlanker::fill_gap(std::int32_t out) {
+  const auto at = [](std::int32_t index) { return (index + kRing) % kRing; };
+  // Frames up to `settled` are known: none of them will be blanked later
+  // (a stretch under way, or one starting with the next frame, marks the
+  // guard before it too).
+  const std::int32_t pending = stretch_ > 0 ? stretch_ + quiet_ + guard_ : guard_;
+  const std::int32_t known = delay_ - pending;  // frames after `out` that are settled
+  std::int32_t gap = 1;
+  while (gap <= known && blank_[at(out + gap)] != 0) ++gap;
+  std::int32_t after = 0;
+  while (after < kGapOrder && gap + after <= known && blank_[at(out + gap + after)] == 0) ++after;
+
+  // The frames before the gap have gone out already: they hold what went out.
+  GapFill::Sample* x = gap_.samples();
+  for (std::int32_t j = 0; j < fit_ + gap + after; ++j) {
+    const std::int32_t k = at(out - fit_ + j);
+    x[j] = {static_cast<double>(frames_[2 * k]), static_cast<double>(frames_[2 * k + 1])};
+  }
+  gap_.fill(fit_, gap, after, kGapOrder, hold_);
+  const auto sample = [](double v) {
+    return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+  };
+  for (std::int32_t j = 0; j < gap; ++j) {
+    const std::int32_t k = at(out + j);
+    frames_[2 * k] = sample(x[fit_ + j].real());
+    frames_[2 * k + 1] = sample(x[fit_ + j].imag());
+  }
+  return gap;
 }
 
 void NoiseBlanker::process(RecordedFrames block) {
@@ -72,7 +113,7 @@ void NoiseBlanker::process(RecordedFrames block) {
       average_ = power;
       started_ = true;
     }
-    const bool above = power > threshold_ * average_;
+    const bool above = power > (stretch_ > 0 ? tail_ : threshold_) * average_;
     if (stretch_ > 0) {
       // A stretch goes on through dips shorter than the guard (a click
       // rings; a signal's power swings with its waveform).
@@ -95,13 +136,23 @@ void NoiseBlanker::process(RecordedFrames block) {
       stretch_power_ = power;
     } else {
       average_ += (power > average_ ? rise_ : fall_) * (power - average_);
+      // At the start the first frame may have been a click: for the
+      // average's first time constant it drops at once to any lower frame,
+      // so clicks from the first frame on are caught.
+      if (warming_ > 0) {
+        --warming_;
+        average_ = std::min(average_, power);
+      }
     }
 
     const std::int32_t out = (newest_ - delay_ + kRing) % kRing;
-    const bool blank = blank_[out] != 0;
-    blanked_ += blank ? 1 : 0;
-    write_le16(frame, blank ? std::int16_t{0} : frames_[2 * out]);
-    write_le16(frame + 2, blank ? std::int16_t{0} : frames_[2 * out + 1]);
+    if (blank_[out] != 0) {
+      if (filling_ == 0) filling_ = fill_gap(out);
+      --filling_;
+      ++blanked_;
+    }
+    write_le16(frame, frames_[2 * out]);
+    write_le16(frame + 2, frames_[2 * out + 1]);
   }
 }
 
