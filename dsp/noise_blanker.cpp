@@ -11,13 +11,21 @@ namespace {
 // The average power follows the signal within some 30 ms, so a voice
 // coming up soon sets its own level: were it slower, the pitch peaks of a
 // syllable's first moments would stand above it like clicks, and being
-// blanked they would never count towards it. Clicks cannot lift it
-// instead: a stretch is left out of it down to its tail (kTailShare), and
-// a click that stays under the level adds little. (Clicks the average has
-// once taken in, a dense train of them right after a strong signal went
-// away, can keep it up until they thin out.)
+// blanked they would never count towards it. Clicks it has not caught
+// would lift it too (at the start, or after a strong signal went away, a
+// dense train of them could keep it up for as long as they last), so
+// the level is taken no higher than kMedianSpan times the median power,
+// which clicks (under half of the time) cannot move: it is followed by
+// steps of a fixed share up or down, as the frames fall above or below
+// it. And for its first time constant the average drops at once to any
+// lower frame, in case the first frame was a click.
 constexpr double kRiseSeconds = 0.03;
 constexpr double kFallSeconds = 0.03;
+constexpr double kMedianSeconds = 0.005;  // time for a step of e
+constexpr double kMedianSpan = 100.0;     // 20 dB: above a voice's mean over its median
+// A level below this (1 LSB on I or Q) is taken as this: a lone LSB in
+// digital silence (a recording's quiet start) would stand out like a click.
+constexpr double kSilencePower = 1.0;
 
 }  // namespace
 
@@ -32,6 +40,7 @@ void NoiseBlanker::configure(double sample_rate, double level_db) {
   threshold_ = std::pow(10.0, level / 10.0);
   tail_ = std::pow(10.0, kTailShare * level / 10.0);
   rise_ = 1.0 / (rate * kRiseSeconds);
+  median_step_ = 1.0 / (rate * kMedianSeconds);
   fall_ = 1.0 / (rate * kFallSeconds);
   longest_ = static_cast<std::int32_t>(std::lround(rate * kLongestImpulseSeconds));
   guard_ = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(rate * kGuardSeconds)));
@@ -48,10 +57,10 @@ void NoiseBlanker::reset() {
   newest_ = 0;
   average_ = 0.0;
   started_ = false;
+  median_ = 0.0;
   warming_ = static_cast<std::int32_t>(std::lround(rate_ * kRiseSeconds));
   stretch_ = 0;
   quiet_ = 0;
-  stretch_power_ = 0.0;
   blanked_ = 0;
   filling_ = 0;
 }
@@ -64,7 +73,6 @@ void NoiseBlanker::end_stretch() {
   }
   stretch_ = 0;
   quiet_ = 0;
-  stretch_power_ = 0.0;
 }
 
 std::int32_t NoiseBlanker::fill_gap(std::int32_t out) {
@@ -110,14 +118,15 @@ void NoiseBlanker::process(RecordedFrames block) {
     blank_[newest_] = 0;
 
     if (!started_) {
-      average_ = power;
+      average_ = median_ = power;
       started_ = true;
     }
-    const bool above = power > (stretch_ > 0 ? tail_ : threshold_) * average_;
+    median_ = std::max(median_, kSilencePower) * (power > median_ ? 1.0 + median_step_ : 1.0 - median_step_);
+    const double reference = std::max(std::min(average_, kMedianSpan * median_), kSilencePower);
+    const bool above = power > (stretch_ > 0 ? tail_ : threshold_) * reference;
     if (stretch_ > 0) {
       // A stretch goes on through dips shorter than the guard (a click
       // rings; a signal's power swings with its waveform).
-      stretch_power_ += power;
       if (above) {
         stretch_ += quiet_ + 1;
         quiet_ = 0;
@@ -125,20 +134,24 @@ void NoiseBlanker::process(RecordedFrames block) {
         end_stretch();
       }
       if (stretch_ > longest_) {
-        // Too long for an impulse: a stronger signal. Its level is the new average.
-        average_ = stretch_power_ / (stretch_ + quiet_);
+        // Too long for an impulse: a stronger signal. The level it has come
+        // to (its latest frames, not the whole stretch, which may have begun
+        // with a click out of silence) is the new average.
+        const std::int32_t recent = std::max(guard_ + 1, longest_ / 4);
+        double sum = 0.0;
+        for (std::int32_t back = 0; back < recent; ++back) {
+          const std::int32_t k = (newest_ - back + kRing) % kRing;
+          sum += static_cast<double>(frames_[2 * k]) * frames_[2 * k] +
+                 static_cast<double>(frames_[2 * k + 1]) * frames_[2 * k + 1];
+        }
+        average_ = median_ = sum / recent;
         stretch_ = 0;
         quiet_ = 0;
-        stretch_power_ = 0.0;
       }
     } else if (above) {
       stretch_ = 1;
-      stretch_power_ = power;
     } else {
       average_ += (power > average_ ? rise_ : fall_) * (power - average_);
-      // At the start the first frame may have been a click: for the
-      // average's first time constant it drops at once to any lower frame,
-      // so clicks from the first frame on are caught.
       if (warming_ > 0) {
         --warming_;
         average_ = std::min(average_, power);

@@ -5,19 +5,20 @@
 // is still as short as it arrived; the channel filters would stretch it to
 // their own length and bury the signal under it. A frame whose power rises
 // the user's level (in dB) above the average power of the frames not
-// blanked starts a stretch, which goes on while the power stays above
-// half the level (in dB), through dips shorter than the guard; a stretch
-// that ends within kLongestImpulseSeconds is blanked, with kGuardSeconds
-// either side for its rise and fall. A stretch that lasts
-// longer is a signal getting stronger, not an impulse: it is let through
-// and the average takes its level, so a strong station keying up is never
-// cut. A blanked stretch is not set to 0 but filled from the frames around
-// it (dsp/gap_fill.h): clicks of 1-2 ms at 100-200 a second would
-// otherwise take a tenth of the signal's power or more with them. To know
-// that a stretch is short in time, and to have a few clean frames after it
-// to fill from, the frames go through a delay of kLongestImpulseSeconds
-// plus the guards and kGapOrder frames (under 5 ms). Fixed-size state;
-// nothing allocated.
+// blanked (held to at most 20 dB over the median power) starts a stretch,
+// which goes on while the power stays above half the level (in dB),
+// through dips shorter than the guard; a stretch that ends within
+// kLongestImpulseSeconds is blanked, with kGuardSeconds either side for
+// its rise and fall. A stretch that lasts longer is a signal getting
+// stronger, not an impulse: it is let through and the average takes the
+// level it came to, so a strong station keying up is never cut. A blanked
+// stretch is not set to 0 but filled from the frames around it
+// (dsp/gap_fill.h): clicks of 1-2 ms at 100-200 a second would otherwise
+// take a tenth of the signal's power or more with them. To know that a
+// stretch is short in time, and to have a few clean frames after it to
+// fill from, the frames go through a delay of kLongestImpulseSeconds plus
+// the guards and kGapOrder frames (3 ms at 48000 Hz, 5 ms at 8000 Hz).
+// Fixed-size state; nothing allocated.
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,7 @@ class NoiseBlanker {
   double threshold_ = 0.0;  // power ratio that starts a stretch
   double tail_ = 0.0;       // power ratio that keeps it going
   double rise_ = 0.0, fall_ = 0.0;  // share of a new frame in the average
+  double median_step_ = 0.0;        // share the median moves by in a frame
   std::int32_t longest_ = 0, guard_ = 0, delay_ = 0;
   std::int32_t fit_ = 0, hold_ = 0;  // frames
 
@@ -86,10 +88,10 @@ class NoiseBlanker {
   std::int32_t newest_ = 0;     // ring index of the latest frame
   double average_ = 0.0;        // power of the frames not blanked
   bool started_ = false;
+  double median_ = 0.0;         // follows the median power of all frames
   std::int32_t warming_ = 0;    // frames in which the average drops at once to a lower frame
   std::int32_t stretch_ = 0;    // frames of the stretch so far (0: none)
   std::int32_t quiet_ = 0;      // frames below the threshold since it was last above
-  double stretch_power_ = 0.0;  // sum over the stretch and its quiet frames
   std::int64_t blanked_ = 0;
   std::int32_t filling_ = 0;    // frames of the filled gap still to go out
   GapFill gap_;

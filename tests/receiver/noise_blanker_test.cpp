@@ -206,6 +206,37 @@ std::vector<Impulses> goal_range() {
 INSTANTIATE_TEST_SUITE_P(Goal, BlankerTest, ::testing::ValuesIn(goal_range()),
                          [](const auto& info) { return info.param.name; });
 
+// A strong station 40 dB over the tone for the first half second, then gone,
+// while clicks 50 dB over the tone go on, 100 a second, 500 us each: the
+// clicks must not keep the blanker's level up after the station left (its
+// average had taken the station's level; clicks it does not catch would
+// hold it there for as long as they last). Over the last two seconds they
+// are down 20 dB again.
+TEST_F(BlankerFixture, ClicksAreCaughtAgainAfterAStrongStationLeaves) {
+  constexpr double kRate = 48000;
+  const auto make = [](bool clicks) {
+    std::mt19937 random(9);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    constexpr double kTone = 100;
+    std::vector<Frame> frames;
+    for (int n = 0; n < static_cast<int>(3 * kRate); ++n) {
+      std::complex<double> x = kTone * std::polar(1.0, -kTwoPi * kToneHz * n / kRate) +
+                               kTone / std::sqrt(20.0) * std::complex<double>(normal(random), normal(random));
+      if (n < kRate / 2) x += 100 * kTone * std::polar(1.0, kTwoPi * 9000.0 * n / kRate);  // off the passband
+      const std::complex<double> burst(normal(random), normal(random));
+      if (clicks && (n + 37) % 480 < 24) x += kTone * std::pow(10.0, 50.0 / 20.0) / std::sqrt(2.0) * burst;
+      frames.push_back({static_cast<std::int16_t>(std::clamp(std::lround(x.real()), -32768L, 32767L)),
+                        static_cast<std::int16_t>(std::clamp(std::lround(x.imag()), -32768L, 32767L))});
+    }
+    return frame_bytes(frames);
+  };
+  const auto clean = make(false), noisy = make(true);
+  const double cut = 10 * std::log10(difference_energy(audio(noisy, kRate, false), audio(clean, kRate, false)) /
+                                     difference_energy(audio(noisy, kRate, true), audio(clean, kRate, true)));
+  std::printf("measured: blanker after a strong station left: impulses -%.1f dB\n", cut);
+  EXPECT_GE(cut, 20.0);
+}
+
 // ---- Without impulses ----------------------------------------------------------
 
 enum class Plain { kTone, kToneInNoise, kNoise, kVoice };
