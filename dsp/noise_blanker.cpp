@@ -75,6 +75,21 @@ void NoiseBlanker::end_stretch() {
   quiet_ = 0;
 }
 
+void NoiseBlanker::blank_risen_over(double level) {
+  // Clicks that rode on the signal as it came up (a voice out of silence)
+  // stand out above the level it came to: those are blanked after all.
+  const std::int32_t length = stretch_ + quiet_;
+  for (std::int32_t back = 0; back < length; ++back) {
+    const std::int32_t k = (newest_ - back + kRing) % kRing;
+    const double power = static_cast<double>(frames_[2 * k]) * frames_[2 * k] +
+                         static_cast<double>(frames_[2 * k + 1]) * frames_[2 * k + 1];
+    if (power <= threshold_ * std::max(level, kSilencePower)) continue;
+    for (std::int32_t g = std::max(0, back - guard_); g <= std::min(length + guard_ - 1, back + guard_); ++g) {
+      blank_[(newest_ - g + kRing) % kRing] = 1;
+    }
+  }
+}
+
 std::int32_t NoiseBlanker::fill_gap(std::int32_t out) {
   const auto at = [](std::int32_t index) { return (index + kRing) % kRing; };
   // Frames up to `settled` are known: none of them will be blanked later
@@ -145,6 +160,7 @@ void NoiseBlanker::process(RecordedFrames block) {
                  static_cast<double>(frames_[2 * k + 1]) * frames_[2 * k + 1];
         }
         average_ = median_ = sum / recent;
+        blank_risen_over(average_);
         stretch_ = 0;
         quiet_ = 0;
       }

@@ -71,6 +71,9 @@ class NoiseBlanker {
   static constexpr int kRing = 2048;
 
   void end_stretch();
+  // Blanks the frames of a stretch too long for a click that stand the
+  // level above `level`, with their guards.
+  void blank_risen_over(double level);
   // Fills the gap that starts at ring index `out`; returns its length.
   std::int32_t fill_gap(std::int32_t out);
 

@@ -237,6 +237,38 @@ TEST_F(BlankerFixture, ClicksAreCaughtAgainAfterAStrongStationLeaves) {
   EXPECT_GE(cut, 20.0);
 }
 
+// A signal coming up out of digital silence (a recording's quiet start)
+// stands above the silence for longer than a click and passes as a
+// signal; the clicks riding on it as it comes up are blanked all the same.
+// A real signal on I alone (its power dips to nothing twice a cycle),
+// starting just before a click, with 100 clicks a second, 100 us, 40 dB
+// over it throughout. Every click goes: the one on the signal's first
+// moments left alone would show at about -35 dB.
+TEST_F(BlankerFixture, ClicksOnASignalComingUpOutOfSilenceAreBlanked) {
+  constexpr double kRate = 48000;
+  const auto make = [](bool clicks) {
+    std::mt19937 random(4);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    constexpr double kAmplitude = 1000;
+    std::vector<Frame> frames;
+    for (int n = 0; n < static_cast<int>(3 * kRate); ++n) {
+      const double t = n / kRate;
+      // It starts 30 frames before a click.
+      std::complex<double> x = n < 71952 ? 0.0 : kAmplitude * (std::cos(kTwoPi * 700.0 * t) + 0.5 * std::cos(kTwoPi * 1900.0 * t));
+      const std::complex<double> burst(normal(random), normal(random));
+      if (clicks && (n + 18) % 480 < 5) x += kAmplitude * 100.0 / std::sqrt(2.0) * burst;
+      frames.push_back({static_cast<std::int16_t>(std::clamp(std::lround(x.real()), -32768L, 32767L)),
+                        static_cast<std::int16_t>(std::clamp(std::lround(x.imag()), -32768L, 32767L))});
+    }
+    return frame_bytes(frames);
+  };
+  const auto clean = make(false), noisy = make(true);
+  const double cut = 10 * std::log10(difference_energy(audio(noisy, kRate, false), audio(clean, kRate, false)) /
+                                     difference_energy(audio(noisy, kRate, true), audio(clean, kRate, true)));
+  std::printf("measured: blanker on a signal coming up out of silence: impulses -%.1f dB\n", cut);
+  EXPECT_GE(cut, 45.0);
+}
+
 // ---- Without impulses ----------------------------------------------------------
 
 enum class Plain { kTone, kToneInNoise, kNoise, kVoice };
