@@ -87,16 +87,22 @@ void BM_auto_notch(benchmark::State& state) {
 BENCHMARK(BM_auto_notch);
 
 // The blanker runs at the input rate: one second is 48000 I/Q frames, here
-// a tone in noise with 100 clicks a second, in the receiver's 125 ms buffers.
+// a tone with white noise 10 dB below it and clicks (bursts of noise 40 dB
+// above the tone; arguments: clicks a second, frames each), in the
+// receiver's 125 ms buffers. Without clicks it costs its detection and
+// delay; each click adds the fit and the fill of its gap.
 void BM_noise_blanker_48k(benchmark::State& state) {
   constexpr int kFrames = 48000;
+  const int every = state.range(0) > 0 ? kFrames / static_cast<int>(state.range(0)) : 0;
+  const int width = static_cast<int>(state.range(1));
   std::vector<std::uint8_t> second(4 * kFrames);
   std::mt19937 gen(2);
-  std::normal_distribution<double> noise(0.0, 300.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
   for (int n = 0; n < kFrames; ++n) {
-    const double click = n % 480 < 5 ? 30.0 : 1.0;
+    const bool click = every > 0 && (n + 37) % every < width;
+    const double sigma = click ? 3000 * 100 / std::sqrt(2.0) : 3000 / std::sqrt(20.0);
     for (int c = 0; c < 2; ++c) {
-      const double v = (c == 0 ? 3000 * std::cos(0.1 * n) : 3000 * std::sin(0.1 * n)) + click * noise(gen);
+      const double v = (c == 0 ? 3000 * std::cos(0.1 * n) : 3000 * std::sin(0.1 * n)) + sigma * noise(gen);
       const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)));
       second[4 * n + 2 * c] = static_cast<std::uint8_t>(s & 0xFF);
       second[4 * n + 2 * c + 1] = static_cast<std::uint8_t>(s >> 8);
@@ -105,16 +111,23 @@ void BM_noise_blanker_48k(benchmark::State& state) {
   NoiseBlanker blanker;
   blanker.configure(48000, kBlankerDefaultDb);
   std::vector<std::uint8_t> buffer(second.size());
+  std::int64_t blanked = 0, seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     buffer = second;
+    blanked -= blanker.blanked_frames();
     state.ResumeTiming();
     for (int f = 0; f < kFrames; f += 6000) blanker.process({buffer.data() + 4 * f, 6000});
     benchmark::DoNotOptimize(buffer.data());
+    state.PauseTiming();
+    blanked += blanker.blanked_frames();
+    ++seconds;
+    state.ResumeTiming();
   }
+  state.counters["blanked_share"] = seconds > 0 ? static_cast<double>(blanked) / (seconds * kFrames) : 0.0;
   state.SetLabel("per second of 48000 Hz input");
 }
-BENCHMARK(BM_noise_blanker_48k);
+BENCHMARK(BM_noise_blanker_48k)->Args({0, 0})->Args({100, 5})->Args({100, 48})->Args({200, 96});
 
 }  // namespace
 }  // namespace zerbin

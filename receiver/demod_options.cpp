@@ -99,8 +99,8 @@ DemodCommandLine::DemodCommandLine()
   line_.option({"", "notch", "", "auto-notch: takes steady carriers out of SSB, several at once (not in CW; adds 64 ms of delay)", ""});
   line_.option({"", "nb", "LEVEL",
                 "noise blanker on the I/Q input: blanks impulses (up to 2.5 ms) whose power "
-                "rises LEVEL dB above the average, 6 to 40 (lower blanks more); LEVEL may be "
-                "left out (adds under 4 ms of delay)",
+                "rises LEVEL dB above the average and fills them from the signal around them, "
+                "6 to 40 (lower blanks more); LEVEL may be left out (adds 3 to 5 ms of delay)",
                 "off; 20 when --nb is given alone"});
   line_.option({"", "iq-correction", "",
                 "the full I/Q correction that zerbin-iqcal --correct stored for this sample "

@@ -92,7 +92,8 @@ TEST_F(TempFolderTest, BuffersThroughTheContinuousIqCorrectionAllocateNothing) {
 }
 
 // The noise reduction among the other extras, over its first seconds: the
-// estimate filling, settling and following the level (16 buffers of 125 ms).
+// estimate filling, settling and following the level (16 buffers of 125 ms);
+// the blanker filling every click.
 TEST_F(TempFolderTest, BuffersThroughTheNoiseReductionAndEveryExtraAllocateNothing) {
   write_file("zerbin.ini", ini_text(with(default_settings(), "samplefrequenz", "48000")));
   Rig rig;
@@ -105,7 +106,12 @@ TEST_F(TempFolderTest, BuffersThroughTheNoiseReductionAndEveryExtraAllocateNothi
   on.notch = true;
   on.noise_blanker = true;
   rig.rx.listening.configure(on);
-  std::vector<std::uint8_t> bytes = frame_bytes(tone_frames(6000, 1900.0, 48000.0, 8000.0));
+  // With clicks (1 ms, 100 a second) for the blanker to fill.
+  std::vector<Frame> frames = tone_frames(6000, 1900.0, 48000.0, 800.0);
+  for (std::size_t n = 100; n < frames.size(); n += 480) {
+    for (std::size_t k = n; k < n + 48; ++k) frames[k] = {30000, -30000};
+  }
+  std::vector<std::uint8_t> bytes = frame_bytes(frames);
   std::int32_t size = static_cast<std::int32_t>(bytes.size());
 
   reset_counted_allocations();
@@ -114,6 +120,7 @@ TEST_F(TempFolderTest, BuffersThroughTheNoiseReductionAndEveryExtraAllocateNothi
   count_allocations(false);
   EXPECT_EQ(counted_allocations(), 0);
   EXPECT_EQ(rig.rx.out_count, 1000);
+  EXPECT_GT(rig.rx.blanker().blanked_frames(), 16 * 10 * 48);
 }
 
 INSTANTIATE_TEST_SUITE_P(
