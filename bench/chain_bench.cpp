@@ -13,6 +13,7 @@
 
 #include "dsp/decimating_fir_pair.h"
 #include "dsp/dspfil.h"
+#include "dsp/sin_cos_fast.h"
 #include "receiver/detector_stage.h"
 #include "receiver/input_trim_stage.h"
 #include "receiver/iq_correction_stage.h"
@@ -83,7 +84,7 @@ void oscillator_mixer(benchmark::State& bench, SimdLevel level) {
   std::uint32_t phase = 0;
   double angle = 0.0, sine = 0.0, cosine = 0.0;
   OscillatorMixerStage stage(state, {phase, angle, sine, cosine});
-  stage.use(sin_cos_for(level));
+  stage.use(sin_cos_for(level), sin_cos_fast_for(level));
   const std::vector<double> i = tone(false), q = tone(true);
   std::vector<double> out_i(kBlockFrames), out_q(kBlockFrames);
   for (auto _ : bench) {

@@ -222,12 +222,10 @@ class Receiver {
   // The block path's stages (receiver/signal_chain.h), allocated once with
   // the receiver.
   std::unique_ptr<SignalChain> chain_;
-  // The extra modes' path from the mixer to the audio, its audio for one
-  // block, and the mixer's last output (demod leaves it here for the
-  // frame-by-frame path).
+  // The extra modes' path from the mixer to the audio, and its audio for
+  // one block.
   std::unique_ptr<CarrierDemodulator> carrier_ = std::make_unique<CarrierDemodulator>();
   std::array<double, kBlockFrames> carrier_audio_{};
-  double mixed_i_ = 0.0, mixed_q_ = 0.0;
   void store_carrier_audio(const double* audio, std::int32_t count);
 };
 

@@ -8,6 +8,7 @@
 //   IqCorrectionStage     the full I/Q correction, when switched on
 //     the spectrum capture of the trimmed block                  (spec_re, spec_im)
 //   OscillatorMixerStage  the oscillator turns the band down     (nco_*)
+//                         (the carrier modes: by sin_cos_fast too)
 //   DecimatingFirPair     SSB pair, kept outputs only            (ssb_*_line, decim_count)
 //   DetectorStage         the mode's detector: I -/+ Q, CW filter (cw_line)
 //     the samples into the output block                          (out_samples, out_count)
@@ -70,6 +71,7 @@ class SignalChain {
   DecimatingFirPair<kSsbTaps> channel_;
   DetectorStage detector_;
   std::array<std::int32_t, kBlockFrames> audio_{};
+  std::array<double, kBlockFrames> carrier_i_{}, carrier_q_{};  // the carrier modes' mixer output
 };
 
 }  // namespace zerbin
