@@ -16,13 +16,16 @@ constexpr double kLockOn = 0.95;     // average cos(error) to call it locked: ab
 constexpr double kLockOff = 0.7;     // and to call it lost again
 
 // cos and sin of a small angle (the loop turns by at most about 0.45 rad
-// per update at 16000 Hz, 1.7 rad at 8000 Hz) by their series to the 11th
-// power: within 1e-9 and 1e-6 there, and far cheaper than the library's. The oscillator is brought back to unit
+// per update at 16000 Hz, 1.7 rad at 8000 Hz) by their series to the 8th
+// and 9th power: within 1e-10 at 0.45 rad and 6e-5 at 1.7, and far cheaper
+// than the library's. The turn per sample (at most 0.2 rad at 16000 Hz)
+// is then within 1e-13, and what the phase correction misses the loop
+// takes out at its next update; the oscillator is brought back to unit
 // length at every update anyway.
 void small_turn(double a, double& c, double& s) {
   const double a2 = a * a;
-  c = 1.0 - a2 / 2.0 * (1.0 - a2 / 12.0 * (1.0 - a2 / 30.0 * (1.0 - a2 / 56.0 * (1.0 - a2 / 90.0))));
-  s = a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0 * (1.0 - a2 / 110.0)))));
+  c = 1.0 - a2 / 2.0 * (1.0 - a2 / 12.0 * (1.0 - a2 / 30.0 * (1.0 - a2 / 56.0)));
+  s = a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0))));
 }
 
 double one_pole(double corner_hz, double rate) {
