@@ -46,8 +46,9 @@ class OscillatorMixerStage {
   void process(const IqBlock& in, double* out_i, double* out_q);
 
   // The carrier modes: every frame by the fast mixer into fast_i, fast_q;
-  // the exact mixer only from frame `exact_from` on, into out_i, out_q
-  // (out_i, out_q before it are left as they were).
+  // the exact mixer only from frame `exact_from` on (from the last frame
+  // at the latest, so the oscillator's variables are always exact), into
+  // out_i, out_q; out_i, out_q before it are left as they were.
   void process_carrier(const IqBlock& in, std::int32_t exact_from, double* out_i, double* out_q,
                        double* fast_i, double* fast_q);
 

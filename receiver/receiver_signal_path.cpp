@@ -54,7 +54,8 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   } else {
     for (std::int32_t f = 0; f < frames; f += kBlockFrames) {
       const std::int32_t block = std::min(kBlockFrames, frames - f);
-      chain_->process(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, block, k);
+      chain_->process(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, block, k,
+                      frames - f - block);
     }
   }
 

@@ -28,18 +28,20 @@ void SignalChain::use(SimdLevel level) {
   detector_.use(fir_rows);
 }
 
-void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured) {
+void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured,
+                          std::int32_t frames_after) {
   const IqBlock trimmed = correction_.process(input_.process(blanker_.process(frames, m), m));
   capture(trimmed, captured);
   // The extra modes listen through the carrier's detector; the SSB pair
   // still takes every frame (so SSB and CW return with a current history)
-  // but forms no kept outputs, which nobody would hear. Of its inputs only
-  // the last kSsbTaps reach its history and its last output, so only they
-  // need the exact mixer; the carrier's detector takes the fast one's.
+  // but forms no kept outputs, which nobody would hear. Of the buffer's
+  // frames only the last kSsbTaps reach its history and its last output
+  // after the buffer, so only they need the exact mixer; the carrier's
+  // detector takes the fast one's.
   const bool carrier = is_carrier_mode(rx_.state.mode);
   if (carrier) {
-    mixer_.process_carrier(trimmed, m - kSsbTaps, channel_.inputs_i(), channel_.inputs_q(),
-                           carrier_i_.data(), carrier_q_.data());
+    mixer_.process_carrier(trimmed, m + frames_after - kSsbTaps, channel_.inputs_i(),
+                           channel_.inputs_q(), carrier_i_.data(), carrier_q_.data());
   } else {
     mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
   }

@@ -48,8 +48,12 @@ class SignalChain {
   void use(SimdLevel level);
 
   // One block of 1 <= m <= kBlockFrames frames; `captured` counts the
-  // frames in the spectrum capture so far.
-  void process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured);
+  // frames in the spectrum capture so far; `frames_after` more frames
+  // follow in the same buffer. Between two blocks of a buffer nobody looks
+  // at the SSB pair in the carrier modes, so only its state after the
+  // buffer's last frame is kept exact there.
+  void process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured,
+               std::int32_t frames_after = 0);
 
   // The first stage alone, for the frame-by-frame path.
   const std::uint8_t* blank(const std::uint8_t* frames, std::int32_t m) {
