@@ -202,13 +202,22 @@ std::int32_t CarrierDemodulator::process(const double* i, const double* q, std::
       iq_in_[2 * n] = i[done + n];
       iq_in_[2 * n + 1] = q[done + n];
     }
-    written += run_pass(m, audio + written);
+    written += run_pass(iq_in_.data(), m, audio + written);
   }
   return written;
 }
 
-std::int32_t CarrierDemodulator::run_pass(std::int32_t m, double* audio) {
-  const std::int32_t mid = channel_.process(iq_in_.data(), m, iq_mid_.data());
+std::int32_t CarrierDemodulator::process_iq(const double* iq, std::int32_t frames, double* audio) {
+  std::int32_t written = 0;
+  for (std::int32_t done = 0; done < frames; done += kPass) {
+    const std::int32_t m = std::min(kPass, frames - done);
+    written += run_pass(iq + 2 * static_cast<std::ptrdiff_t>(done), m, audio + written);
+  }
+  return written;
+}
+
+std::int32_t CarrierDemodulator::run_pass(const double* iq, std::int32_t m, double* audio) {
+  const std::int32_t mid = channel_.process(iq, m, iq_mid_.data());
   std::int32_t out = 0;
   switch (detector_) {
     case CarrierDetector::kEnvelope:

@@ -13,27 +13,28 @@ void OscillatorMixerStage::process(const IqBlock& in, double* out_i, double* out
 }
 
 void OscillatorMixerStage::process_carrier(const IqBlock& in, std::int32_t exact_from,
-                                           double* out_i, double* out_q, double* fast_i,
-                                           double* fast_q) {
+                                           double* out_i, double* out_q, double* fast_iq) {
   const std::int32_t m = in.count;
   advance(m);
   sin_cos_fast_(angle_.data(), sine_.data(), cosine_.data(), m);
   for (std::int32_t j = 0; j < m; ++j) {
     const MixerOutput mixed = mix_down(cosine_[j], sine_[j], in.i[j], in.q[j]);
-    fast_i[j] = mixed.i;
-    fast_q[j] = mixed.q;
+    fast_iq[2 * j] = mixed.i;
+    fast_iq[2 * j + 1] = mixed.q;
   }
   mix_exact(in, std::clamp(exact_from, 0, m - 1), out_i, out_q);
 }
 
 void OscillatorMixerStage::advance(std::int32_t m) {
   advance_ = wrapping_mul_low_bits(state_.tune_offset, state_.nco_step);
-  std::uint32_t phase = osc_.phase;
+  // Frame j's phase from the block's start (the same wrapping sum as one
+  // step a frame), so that no frame waits for the one before it.
+  const std::uint32_t start = osc_.phase;
+  const std::uint32_t step = advance_;
   for (std::int32_t j = 0; j < m; ++j) {
-    phase = phase + advance_;
-    angle_[j] = nco_angle_of(phase);
+    angle_[j] = nco_angle_of(start + step * static_cast<std::uint32_t>(j + 1));
   }
-  osc_.phase = phase;
+  osc_.phase = start + step * static_cast<std::uint32_t>(m);
 }
 
 void OscillatorMixerStage::mix_exact(const IqBlock& in, std::int32_t from, double* out_i,

@@ -45,12 +45,13 @@ class OscillatorMixerStage {
   // (the next stage's input slots).
   void process(const IqBlock& in, double* out_i, double* out_q);
 
-  // The carrier modes: every frame by the fast mixer into fast_i, fast_q;
+  // The carrier modes: every frame by the fast mixer into fast_iq (I and
+  // Q interleaved, as the carrier's channel filter reads them);
   // the exact mixer only from frame `exact_from` on (from the last frame
   // at the latest, so the oscillator's variables are always exact), into
   // out_i, out_q; out_i, out_q before it are left as they were.
   void process_carrier(const IqBlock& in, std::int32_t exact_from, double* out_i, double* out_q,
-                       double* fast_i, double* fast_q);
+                       double* fast_iq);
 
  private:
   // Every frame's angle into angle_; the phase moves on by the block.

@@ -91,7 +91,7 @@ class Receiver {
   // The block path's way into the extra modes: m <= kBlockFrames mixer
   // outputs through the carrier's detector, its audio into the output
   // block.
-  void detect_carrier(const double* mixed_i, const double* mixed_q, std::int32_t m);
+  void detect_carrier(const double* mixed_iq, std::int32_t m);
 
   // The sliders' handlers once the window has written their labels (the
   // window's handlers and the headless window's bars call them with the

@@ -118,8 +118,9 @@ void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t fr
       double fast_sin = 0.0, fast_cos = 0.0;
       sin_cos_fast_sse2(&nco_angle, &fast_sin, &fast_cos, 1);
       const MixerOutput mixed = mix_down(fast_cos, fast_sin, trimmed_i, trimmed_q);
+      const double mixed_iq[2] = {mixed.i, mixed.q};
       double audio = 0.0;
-      if (carrier_->process(&mixed.i, &mixed.q, 1, &audio) == 1) store_carrier_audio(&audio, 1);
+      if (carrier_->process_iq(mixed_iq, 1, &audio) == 1) store_carrier_audio(&audio, 1);
       continue;
     }
     if (decim_count > state.decim_limit) {

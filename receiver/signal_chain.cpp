@@ -41,7 +41,7 @@ void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32
   const bool carrier = is_carrier_mode(rx_.state.mode);
   if (carrier) {
     mixer_.process_carrier(trimmed, m + frames_after - kSsbTaps, channel_.inputs_i(),
-                           channel_.inputs_q(), carrier_i_.data(), carrier_q_.data());
+                           channel_.inputs_q(), carrier_iq_.data());
   } else {
     mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
   }
@@ -51,7 +51,7 @@ void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32
   rx_.sample_q = channel.last_q;
   if (carrier) {
     // The carrier's detector keeps the frames the counter picks.
-    rx_.detect_carrier(carrier_i_.data(), carrier_q_.data(), m);
+    rx_.detect_carrier(carrier_iq_.data(), m);
     return;
   }
   if (channel.kept.count == 0) return;

@@ -75,7 +75,7 @@ class SignalChain {
   DecimatingFirPair<kSsbTaps> channel_;
   DetectorStage detector_;
   std::array<std::int32_t, kBlockFrames> audio_{};
-  std::array<double, kBlockFrames> carrier_i_{}, carrier_q_{};  // the carrier modes' mixer output
+  std::array<double, 2 * kBlockFrames> carrier_iq_{};  // the carrier modes' mixer output, I, Q, ...
 };
 
 }  // namespace zerbin

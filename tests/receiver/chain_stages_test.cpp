@@ -144,9 +144,9 @@ TEST_P(OscillatorMixerStageTest, EqualsTheOscillatorPerFrame) {
     // The carrier's way: the exact mixer on the last 100 frames only.
     const std::int32_t exact_from = std::max(0, m - 100);
     std::vector<double> exact_i(out_i.size(), -1.0), exact_q(out_i.size(), -1.0);
-    std::vector<double> fast_i(out_i.size(), -1.0), fast_q(out_i.size(), -1.0);
+    std::vector<double> fast_iq(2 * out_i.size(), -1.0);
     carrier.process_carrier({in_i.data(), in_q.data(), m}, exact_from, exact_i.data(),
-                            exact_q.data(), fast_i.data(), fast_q.data());
+                            exact_q.data(), fast_iq.data());
     double step_angle = 0.0, step_sin = 0.0, step_cos = 0.0;
     for (std::size_t j = 0; j < in_i.size(); ++j) {
       step_phase = step_phase + wrapping_mul_low_bits(c.tune_offset, state.nco_step);
@@ -159,14 +159,14 @@ TEST_P(OscillatorMixerStageTest, EqualsTheOscillatorPerFrame) {
       double fast_sin = 0.0, fast_cos = 0.0;
       sin_cos_fast_sse2(&step_angle, &fast_sin, &fast_cos, 1);
       const MixerOutput fast = mix_down(fast_cos, fast_sin, in_i[j], in_q[j]);
-      ASSERT_TRUE(same_bits(fast_i[j], fast.i)) << "frame " << j << ", fast I";
-      ASSERT_TRUE(same_bits(fast_q[j], fast.q)) << "frame " << j << ", fast Q";
+      ASSERT_TRUE(same_bits(fast_iq[2 * j], fast.i)) << "frame " << j << ", fast I";
+      ASSERT_TRUE(same_bits(fast_iq[2 * j + 1], fast.q)) << "frame " << j << ", fast Q";
       const bool exact = static_cast<std::int32_t>(j) >= exact_from;
       ASSERT_TRUE(same_bits(exact_i[j], exact ? mixed.i : -1.0)) << "frame " << j << ", exact I";
       ASSERT_TRUE(same_bits(exact_q[j], exact ? mixed.q : -1.0)) << "frame " << j << ", exact Q";
     }
     EXPECT_EQ(out_i.back(), -1.0) << "written beyond the block";
-    EXPECT_EQ(fast_i.back(), -1.0) << "written beyond the block";
+    EXPECT_EQ(fast_iq[2 * m], -1.0) << "written beyond the block";
     EXPECT_EQ(exact_i.back(), -1.0) << "written beyond the block";
     for (const std::uint32_t p : {phase, carrier_phase}) EXPECT_EQ(p, step_phase);
     for (const double a : {angle, carrier_angle}) EXPECT_TRUE(same_bits(a, step_angle));
