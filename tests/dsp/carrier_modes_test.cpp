@@ -16,6 +16,7 @@
 #include "dsp/carrier_demodulator.h"
 #include "dsp/decimating_fir.h"
 #include "dsp/fast_atan2.h"
+#include "dsp/fir_lanes.h"
 #include "dsp/fm_angles.h"
 #include "dsp/kaiser_fir.h"
 #include "dsp/sideband_selector.h"
@@ -39,7 +40,7 @@ TEST(DecimatingFir, KeepsEveryDthOutputOfTheFullConvolution) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (std::int32_t taps : {1, 2, 6, 7, 31, 40, 255}) {
-    for (std::int32_t d : {1, 2, 3, 5}) {
+    for (std::int32_t d : {1, 2, 3, 5, 24, 48}) {
      for (bool symmetric : {false, true}) {
       std::vector<double> h(taps);
       for (double& c : h) c = u(random);
@@ -178,6 +179,43 @@ TEST(FastAtan2, FmAnglesGiveTheBitsOfOneByOne) {
         f(iq.data() + 2 * n, std::min(step, count - n), pre, pim, kToHz, got.data() + n);
       }
       ASSERT_EQ(std::memcmp(got.data(), want.data(), sizeof(double) * want.size()), 0) << step;
+    }
+  }
+}
+
+// The filters' kernel gives the same bits in the plain and the AVX2 build,
+// and each output the same whether it is formed alone or among others (in
+// a group of four registers, one register, or a register's last lanes).
+TEST(FirLanes, EveryBuildAndEverySplitGiveTheSameBits) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<float> rows(4000), c(255);
+  for (float& v : rows) v = u(random);
+  for (std::int32_t taps : {1, 8, 69, 255}) {
+    for (bool symmetric : {false, true}) {
+      for (float& v : c) v = u(random);
+      if (symmetric) {
+        for (std::int32_t k = 0; k < taps / 2; ++k) c[taps - 1 - k] = c[k];
+      }
+      for (std::int32_t channels : {1, 2}) {
+        std::vector<std::int32_t> offset(taps);
+        for (std::int32_t k = 0; k < taps; ++k) offset[k] = (k % 3) * 1100 + (k / 3) * channels;
+        constexpr std::int32_t kOutputs = 77;
+        std::vector<double> all(kOutputs * channels);
+        fir_lanes_sse2(rows.data(), offset.data(), c.data(), taps, symmetric, channels, kOutputs,
+                       all.data());
+        for (FirLanesFunction f : {fir_lanes_sse2, fir_lanes_for(simd_level_best())}) {
+          for (std::int32_t step : {1, 3, 16, kOutputs}) {
+            std::vector<double> split(all.size());
+            for (std::int32_t o = 0; o < kOutputs; o += step) {
+              f(rows.data() + o * channels, offset.data(), c.data(), taps, symmetric, channels,
+                std::min(step, kOutputs - o), split.data() + o * channels);
+            }
+            ASSERT_EQ(std::memcmp(split.data(), all.data(), sizeof(double) * all.size()), 0)
+                << taps << " taps, " << channels << " channels, step " << step;
+          }
+        }
+      }
     }
   }
 }
