@@ -13,6 +13,7 @@
 
 #include "dsp/decimating_fir_pair.h"
 #include "dsp/dspfil.h"
+#include "dsp/sin_cos_fast.h"
 #include "receiver/detector_stage.h"
 #include "receiver/input_trim_stage.h"
 #include "receiver/iq_correction_stage.h"
@@ -75,7 +76,10 @@ void input_trim(benchmark::State& bench, SimdLevel level) {
   per_frame(bench, kBlockFrames);
 }
 
-void oscillator_mixer(benchmark::State& bench, SimdLevel level) {
+// The exact mixer on every frame (USB, LSB, CW), or, for the carrier
+// modes, the fast one on every frame and the exact one on the last 100 (a
+// buffer's last block).
+void oscillator_mixer(benchmark::State& bench, SimdLevel level, bool carrier) {
   if (skip_unless_supported(bench, level)) return;
   ReceiverState state;
   state.tune_offset = 1230;
@@ -83,12 +87,18 @@ void oscillator_mixer(benchmark::State& bench, SimdLevel level) {
   std::uint32_t phase = 0;
   double angle = 0.0, sine = 0.0, cosine = 0.0;
   OscillatorMixerStage stage(state, {phase, angle, sine, cosine});
-  stage.use(sin_cos_for(level));
+  stage.use(sin_cos_for(level), sin_cos_fast_for(level));
   const std::vector<double> i = tone(false), q = tone(true);
-  std::vector<double> out_i(kBlockFrames), out_q(kBlockFrames);
+  std::vector<double> out_i(kBlockFrames), out_q(kBlockFrames), fast_iq(2 * kBlockFrames);
   for (auto _ : bench) {
-    stage.process({i.data(), q.data(), kBlockFrames}, out_i.data(), out_q.data());
+    if (carrier) {
+      stage.process_carrier({i.data(), q.data(), kBlockFrames}, kBlockFrames - 100, out_i.data(),
+                            out_q.data(), fast_iq.data());
+    } else {
+      stage.process({i.data(), q.data(), kBlockFrames}, out_i.data(), out_q.data());
+    }
     benchmark::DoNotOptimize(out_i.data());
+    benchmark::DoNotOptimize(fast_iq.data());
   }
   per_frame(bench, kBlockFrames);
 }
@@ -150,7 +160,10 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark(("BM_InputTrimStage" + suffix).c_str(),
                                  [level](benchmark::State& s) { input_trim(s, level); });
     benchmark::RegisterBenchmark(("BM_OscillatorMixerStage" + suffix).c_str(),
-                                 [level](benchmark::State& s) { oscillator_mixer(s, level); });
+                                 [level](benchmark::State& s) { oscillator_mixer(s, level, false); });
+    benchmark::RegisterBenchmark(
+        ("BM_OscillatorMixerStage_carrier" + suffix).c_str(),
+        [level](benchmark::State& s) { oscillator_mixer(s, level, true); });
     benchmark::RegisterBenchmark(("BM_DecimatingFirPair" + suffix).c_str(),
                                  [level](benchmark::State& s) { channel_filter(s, level); });
     for (const Mode mode : {Mode::usb, Mode::cw_upper}) {

@@ -74,10 +74,11 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
     p.channel_stop_hz = wide ? 7000.0 : 6000.0;
     // The audio keeps what 8000 Hz holds; what folds back from above
     // 4 kHz lands above the passband. The narrow channel's audio stops at
-    // 4 kHz: above its 3 kHz there is only the channel filter's slope and
-    // noise.
+    // 3.4 kHz: above its 3 kHz there is only the channel filter's slope and
+    // noise, which a slope to 4 kHz let through (THD+N 1.32 % against the
+    // 1.25 % the channel's noise allows at 40 dB CNR, now 1.27 %).
     p.audio_pass_hz = wide ? 3600.0 : 3000.0;
-    p.audio_stop_hz = wide ? 4400.0 : 4000.0;
+    p.audio_stop_hz = wide ? 4400.0 : 3400.0;
   } else {
     // A narrow FM signal (+-5.5 kHz) and the noise the squelch listens to
     // above the voice need more than the +-4 kHz of 8000 Hz.
@@ -202,13 +203,22 @@ std::int32_t CarrierDemodulator::process(const double* i, const double* q, std::
       iq_in_[2 * n] = i[done + n];
       iq_in_[2 * n + 1] = q[done + n];
     }
-    written += run_pass(m, audio + written);
+    written += run_pass(iq_in_.data(), m, audio + written);
   }
   return written;
 }
 
-std::int32_t CarrierDemodulator::run_pass(std::int32_t m, double* audio) {
-  const std::int32_t mid = channel_.process(iq_in_.data(), m, iq_mid_.data());
+std::int32_t CarrierDemodulator::process_iq(const double* iq, std::int32_t frames, double* audio) {
+  std::int32_t written = 0;
+  for (std::int32_t done = 0; done < frames; done += kPass) {
+    const std::int32_t m = std::min(kPass, frames - done);
+    written += run_pass(iq + 2 * static_cast<std::ptrdiff_t>(done), m, audio + written);
+  }
+  return written;
+}
+
+std::int32_t CarrierDemodulator::run_pass(const double* iq, std::int32_t m, double* audio) {
+  const std::int32_t mid = channel_.process(iq, m, iq_mid_.data());
   std::int32_t out = 0;
   switch (detector_) {
     case CarrierDetector::kEnvelope:

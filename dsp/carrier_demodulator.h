@@ -102,6 +102,9 @@ class CarrierDemodulator {
   // `frames` mixer outputs (I and Q) in; returns the audio samples written
   // to `audio`, which must hold frames / (input rate / 8000) + 1.
   std::int32_t process(const double* i, const double* q, std::int32_t frames, double* audio);
+  // The same on `frames` interleaved I, Q pairs, which the channel filter
+  // reads as they are.
+  std::int32_t process_iq(const double* iq, std::int32_t frames, double* audio);
 
   const CarrierPlan& plan() const { return plan_; }
   CarrierDetector detector() const { return detector_; }
@@ -116,7 +119,7 @@ class CarrierDemodulator {
  private:
   static constexpr std::int32_t kPass = DecimatingFir<2>::kPass;
 
-  std::int32_t run_pass(std::int32_t m, double* audio);
+  std::int32_t run_pass(const double* iq, std::int32_t m, double* audio);
 
   CarrierDetector detector_ = CarrierDetector::kEnvelope;
   CarrierPlan plan_{};

@@ -15,14 +15,17 @@ constexpr double kLockTimeS = 0.01;  // the lock detector's time constant
 constexpr double kLockOn = 0.95;     // average cos(error) to call it locked: about 18 degrees
 constexpr double kLockOff = 0.7;     // and to call it lost again
 
-// cos and sin of a small angle (the loop turns by at most about 0.45 rad
-// per update at 16000 Hz, 1.7 rad at 8000 Hz) by their series to the 11th
-// power: within 1e-9 and 1e-6 there, and far cheaper than the library's. The oscillator is brought back to unit
-// length at every update anyway.
+// cos and sin of a small angle (the loop's phase correction is at most
+// about 1.7 rad an update, its turn per sample 0.4 rad at 8000 Hz and
+// 0.2 rad at 16000 Hz) by their series to the 8th
+// and 9th power: within 1e-10 at 0.45 rad and 6e-5 at 1.7, and far cheaper
+// than the library's. The turn per sample is then within 1e-10, and what
+// the phase correction misses the loop takes out at its next update; the
+// oscillator is brought back to unit length at every update anyway.
 void small_turn(double a, double& c, double& s) {
   const double a2 = a * a;
-  c = 1.0 - a2 / 2.0 * (1.0 - a2 / 12.0 * (1.0 - a2 / 30.0 * (1.0 - a2 / 56.0 * (1.0 - a2 / 90.0))));
-  s = a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0 * (1.0 - a2 / 110.0)))));
+  c = 1.0 - a2 / 2.0 * (1.0 - a2 / 12.0 * (1.0 - a2 / 30.0 * (1.0 - a2 / 56.0)));
+  s = a * (1.0 - a2 / 6.0 * (1.0 - a2 / 20.0 * (1.0 - a2 / 42.0 * (1.0 - a2 / 72.0))));
 }
 
 double one_pole(double corner_hz, double rate) {
@@ -33,8 +36,9 @@ double one_pole(double corner_hz, double rate) {
 
 void CarrierPll::set_rate(double rate) {
   rate_ = rate;
+  stride_ = std::max(kMinStride, static_cast<std::int32_t>(rate / kUpdateHz));
   carrier_corner_ = one_pole(kCarrierCornerHz, rate);
-  lock_coeff_ = 1.0 - std::exp(-kStride / (kLockTimeS * rate));
+  lock_coeff_ = 1.0 - std::exp(-stride_ / (kLockTimeS * rate));
   max_step_ = 2.0 * std::numbers::pi * kMaxOffsetHz / rate;
   reset();
 }
@@ -48,15 +52,15 @@ void CarrierPll::reset() {
   c1_re_ = c1_im_ = c2_re_ = c2_im_ = 0.0;
   lock_ = 0.0;
   locked_ = false;
-  until_update_ = kStride;
+  until_update_ = stride_;
   set_gains(kAcquireHz);
 }
 
 void CarrierPll::set_gains(double natural_hz) {
   // The usual second-order loop, per update interval T.
-  const double wn_t = 2.0 * std::numbers::pi * natural_hz * kStride / rate_;
+  const double wn_t = 2.0 * std::numbers::pi * natural_hz * stride_ / rate_;
   kp_ = 2.0 * kDamping * wn_t;
-  ki_ = wn_t * wn_t / kStride;  // the frequency is per sample, the update per kStride
+  ki_ = wn_t * wn_t / stride_;  // the frequency is per sample, the update per stride
 }
 
 double CarrierPll::offset_hz() const { return step_ * rate_ / (2.0 * std::numbers::pi); }
@@ -99,7 +103,7 @@ void CarrierPll::process(double* iq, std::int32_t count) {
     c2_re_ = c2_re;
     c2_im_ = c2_im;
     if (until_update_ == 0) {
-      until_update_ = kStride;
+      until_update_ = stride_;
       update_loop();
     }
   }

@@ -27,7 +27,11 @@ class CarrierPll {
   static constexpr double kAcquireHz = 60.0;
   static constexpr double kTrackHz = 15.0;
   static constexpr double kMaxOffsetHz = 500.0;  // the loop never runs further
-  static constexpr std::int32_t kStride = 8;      // samples per loop update
+  // The loop updates about this often (every rate / kUpdateHz samples,
+  // at least kMinStride): each update is a chain of dependent operations
+  // (atan2, the gains, the turns), far costlier than a sample's work.
+  static constexpr std::int32_t kUpdateHz = 1000;
+  static constexpr std::int32_t kMinStride = 8;
 
   void set_rate(double rate);
   void reset();
@@ -56,7 +60,8 @@ class CarrierPll {
   double c2_re_ = 0.0, c2_im_ = 0.0;    // and after both
   double lock_ = 0.0;                   // average cosine of the phase error
   bool locked_ = false;
-  std::int32_t until_update_ = kStride;
+  std::int32_t stride_ = kMinStride;  // samples per loop update
+  std::int32_t until_update_ = kMinStride;
 };
 
 }  // namespace zerbin

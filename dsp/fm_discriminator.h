@@ -7,7 +7,8 @@
 // as Hz. The angle does not depend on the signal's level, so no limiter is
 // needed, and a sample of 0 gives 0 Hz. It also keeps the average power of
 // its input, so the squelch can tell a dead channel (nothing at all, as
-// digital silence) from one with a signal or noise.
+// digital silence) from one with a signal or noise. The angles come four
+// at a time from fm_angles (dsp/fm_angles.h).
 //
 // Deemphasis: narrow FM's 6 dB per octave de-emphasis from kCornerHz, the
 // mirror of the transmitter's pre-emphasis, which the noise of the
@@ -16,77 +17,87 @@
 //
 // Fixed size, nothing allocated.
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <numbers>
 
-#include "dsp/fast_atan2.h"
+#include "dsp/fm_angles.h"
 
 namespace zerbin {
 
 class FmDiscriminator {
  public:
   static constexpr double kPowerTimeS = 0.005;
+  // The power's one-pole takes its samples in groups of this many, so its
+  // chain from step to step is one product and one sum a group.
+  static constexpr std::int32_t kPowerGroup = 4;
 
   void set_rate(double rate) {
     to_hz_ = rate / (2.0 * std::numbers::pi);
-    power_coeff_ = 1.0 - std::exp(-1.0 / (kPowerTimeS * rate));
+    // y += a (x - y) once per sample, kPowerGroup samples at a time:
+    // y' = (1 - a)^4 y + a ((1 - a)^3 x0 + (1 - a)^2 x1 + (1 - a) x2 + x3).
+    const double a = 1.0 - std::exp(-1.0 / (kPowerTimeS * rate));
+    double weight = a;
+    for (std::int32_t k = kPowerGroup - 1; k >= 0; --k) {
+      power_weight_[k] = weight;
+      weight *= 1.0 - a;
+    }
+    power_decay_ = weight / a;
     reset();
   }
-  void reset() { prev_re_ = prev_im_ = power_ = 0.0; }
+  void reset() {
+    prev_re_ = prev_im_ = power_ = 0.0;
+    in_group_ = 0;
+  }
 
   // `count` complex samples (I, Q interleaved) in, their frequency in Hz out.
   void process(const double* iq, std::int32_t count, double* hz) {
     if (count <= 0) return;
-    const double to_hz = to_hz_;
-    hz[0] = angle_hz(iq[0], iq[1], prev_re_, prev_im_, to_hz);
-    // Each angle needs only its sample and the one before, so two are
-    // formed at once (the same bits as one by one). The power's one-pole,
-    // the only chain from sample to sample, runs on its own.
-    std::int32_t n = 1;
-    for (; n + 2 <= count; n += 2) {
-      Atan2Lanes re, im, prev_re, prev_im;
-      for (int l = 0; l < 2; ++l) {
-        re[l] = iq[2 * (n + l)];
-        im[l] = iq[2 * (n + l) + 1];
-        prev_re[l] = iq[2 * (n + l) - 2];
-        prev_im[l] = iq[2 * (n + l) - 1];
-      }
-      const Atan2Lanes p_re = re * prev_re + im * prev_im;
-      const Atan2Lanes p_im = im * prev_re - re * prev_im;
-      const Atan2Lanes angle = fast_atan2_lanes(p_im, p_re) * to_hz;
-      for (int l = 0; l < 2; ++l) hz[n + l] = angle[l];
+    angles_(iq, count, prev_re_, prev_im_, to_hz_, hz);
+    // The power (in a register: the output may lie anywhere). A group is
+    // summed when its last sample comes, however the samples were split
+    // between calls.
+    double power = power_;
+    std::int32_t n = 0;
+    for (; n < count && in_group_ > 0; ++n) power = take_power(iq + 2 * n, power);
+    for (; n + kPowerGroup <= count; n += kPowerGroup) {
+      power = group_power(power, squared(iq + 2 * n), squared(iq + 2 * n + 2),
+                          squared(iq + 2 * n + 4), squared(iq + 2 * n + 6));
     }
-    for (; n < count; ++n) {
-      hz[n] = angle_hz(iq[2 * n], iq[2 * n + 1], iq[2 * n - 2], iq[2 * n - 1], to_hz);
-    }
-    const double coeff = power_coeff_;
-    double power = power_;  // in a register: the output may lie anywhere
-    for (std::int32_t n = 0; n < count; ++n) {
-      const double re = iq[2 * n], im = iq[2 * n + 1];
-      power += coeff * (re * re + im * im - power);
-    }
+    for (; n < count; ++n) power = take_power(iq + 2 * n, power);
     power_ = power;
     prev_re_ = iq[2 * count - 2];
     prev_im_ = iq[2 * count - 1];
   }
 
-  // The input's average power (units of the input squared).
+  // The input's average power (units of the input squared), as of the
+  // last whole group.
   double power() const { return power_; }
 
  private:
-  static double angle_hz(double re, double im, double prev_re, double prev_im, double to_hz) {
-    // z * conj(z_prev)
-    const double p_re = re * prev_re + im * prev_im;
-    const double p_im = im * prev_re - re * prev_im;
-    return fast_atan2(p_im, p_re) * to_hz;
+  static double squared(const double* z) { return z[0] * z[0] + z[1] * z[1]; }
+  double group_power(double power, double x0, double x1, double x2, double x3) const {
+    return power_decay_ * power + ((power_weight_[0] * x0 + power_weight_[1] * x1) +
+                                   (power_weight_[2] * x2 + power_weight_[3] * x3));
+  }
+  // One sample into the group being filled; the power once it is whole.
+  double take_power(const double* z, double power) {
+    group_[in_group_] = squared(z);
+    if (++in_group_ < kPowerGroup) return power;
+    in_group_ = 0;
+    return group_power(power, group_[0], group_[1], group_[2], group_[3]);
   }
 
+  FmAnglesFunction angles_ = fm_angles_for(simd_level_best());
   double to_hz_ = 1.0;
-  double power_coeff_ = 0.0;
+  std::array<double, kPowerGroup> power_weight_{};
+  double power_decay_ = 1.0;
   double prev_re_ = 0.0, prev_im_ = 0.0;
   double power_ = 0.0;
+  std::array<double, kPowerGroup> group_{};
+  std::int32_t in_group_ = 0;
 };
 
 class Deemphasis {

@@ -91,7 +91,7 @@ class Receiver {
   // The block path's way into the extra modes: m <= kBlockFrames mixer
   // outputs through the carrier's detector, its audio into the output
   // block.
-  void detect_carrier(const double* mixed_i, const double* mixed_q, std::int32_t m);
+  void detect_carrier(const double* mixed_iq, std::int32_t m);
 
   // The sliders' handlers once the window has written their labels (the
   // window's handlers and the headless window's bars call them with the
@@ -226,12 +226,10 @@ class Receiver {
   // The block path's stages (receiver/signal_chain.h), allocated once with
   // the receiver.
   std::unique_ptr<SignalChain> chain_;
-  // The extra modes' path from the mixer to the audio, its audio for one
-  // block, and the mixer's last output (demod leaves it here for the
-  // frame-by-frame path).
+  // The extra modes' path from the mixer to the audio, and its audio for
+  // one block.
   std::unique_ptr<CarrierDemodulator> carrier_ = std::make_unique<CarrierDemodulator>();
   std::array<double, kBlockFrames> carrier_audio_{};
-  double mixed_i_ = 0.0, mixed_q_ = 0.0;
   void store_carrier_audio(const double* audio, std::int32_t count);
 };
 

@@ -23,17 +23,17 @@ bool Receiver::select_carrier(Mode mode, const CarrierWidths& widths) {
   return true;
 }
 
-void Receiver::detect_carrier(const double* mixed_i, const double* mixed_q, std::int32_t m) {
-  const std::int32_t made = carrier_->process(mixed_i, mixed_q, m, carrier_audio_.data());
+void Receiver::detect_carrier(const double* mixed_iq, std::int32_t m) {
+  const std::int32_t made = carrier_->process_iq(mixed_iq, m, carrier_audio_.data());
   store_carrier_audio(carrier_audio_.data(), made);
 }
 
 void Receiver::store_carrier_audio(const double* audio, std::int32_t count) {
   for (std::int32_t k = 0; k < count && out_count < kOutputBlockSize; ++k) {
-    // Rounded half to even, as every output sample; beyond 16 bits it
-    // saturates.
+    // Rounded half to even, as every output sample (inline: no library
+    // call a sample); beyond 16 bits it saturates.
     const double clamped = std::clamp(audio[k], -32768.0, 32767.0);
-    out_samples[out_count] = static_cast<std::int16_t>(round_half_even(clamped));
+    out_samples[out_count] = static_cast<std::int16_t>(round_half_even_inline(clamped));
     out_count = out_count + 1;
   }
 }

@@ -8,6 +8,7 @@
 #include "dsp/fir_pair.h"
 #include "dsp/spectrum.h"
 #include "dsp/sin_cos.h"
+#include "dsp/sin_cos_fast.h"
 #include "platform/numtext/int32_arith.h"
 #include "receiver/le16.h"
 #include "receiver/nco.h"
@@ -34,8 +35,6 @@ std::int32_t Receiver::demod() {
   sin_cos_libm(&nco_angle, &nco_sin, &nco_cos, 1);
 
   const MixerOutput mixed = mix_down(nco_cos, nco_sin, sample_i, sample_q);
-  mixed_i_ = mixed.i;
-  mixed_q_ = mixed.q;
   const FirPairOutput ssb =
       fir_step_pair(ssb_i_coef, ssb_i_line, mixed.i, ssb_q_coef, ssb_q_line, mixed.q, kSsbTaps);
   sample_i = ssb.a;
@@ -55,7 +54,8 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   } else {
     for (std::int32_t f = 0; f < frames; f += kBlockFrames) {
       const std::int32_t block = std::min(kBlockFrames, frames - f);
-      chain_->process(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, block, k);
+      chain_->process(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, block, k,
+                      frames - f - block);
     }
   }
 
@@ -108,12 +108,19 @@ void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t fr
     // advance at the input rate; every (decim_limit + 1)-th result is kept.
     if (is_carrier_mode(state.mode)) {
       // The extra modes: demod still advances the oscillator and the SSB
-      // filters; the mixer's output goes to the carrier's detector, which
-      // keeps every (decim_limit + 1)-th result as the counter would.
+      // filters; the frame, mixed by the fast sin and cos of the same
+      // angle (as the block path mixes it), goes to the carrier's
+      // detector, which keeps every (decim_limit + 1)-th result as the
+      // counter would.
+      const double trimmed_i = sample_i, trimmed_q = sample_q;
       demod();
       decim_count = decim_count > state.decim_limit ? 0 : decim_count;
+      double fast_sin = 0.0, fast_cos = 0.0;
+      sin_cos_fast_sse2(&nco_angle, &fast_sin, &fast_cos, 1);
+      const MixerOutput mixed = mix_down(fast_cos, fast_sin, trimmed_i, trimmed_q);
+      const double mixed_iq[2] = {mixed.i, mixed.q};
       double audio = 0.0;
-      if (carrier_->process(&mixed_i_, &mixed_q_, 1, &audio) == 1) store_carrier_audio(&audio, 1);
+      if (carrier_->process_iq(mixed_iq, 1, &audio) == 1) store_carrier_audio(&audio, 1);
       continue;
     }
     if (decim_count > state.decim_limit) {

@@ -1,5 +1,6 @@
 #include "receiver/signal_chain.h"
 
+#include "dsp/sin_cos_fast.h"
 #include "platform/numtext/int32_arith.h"
 #include "receiver/mode.h"
 #include "receiver/receiver.h"
@@ -22,28 +23,35 @@ void SignalChain::use(SimdLevel level) {
   // Chosen with the level, so that the kernel's table and its check
   // against the C library (a few milliseconds, once) come here, not in the
   // first buffer.
-  mixer_.use(sin_cos_for(level));
+  mixer_.use(sin_cos_for(level), sin_cos_fast_for(level));
   channel_.use(fir_rows);
   detector_.use(fir_rows);
 }
 
-void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured) {
+void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured,
+                          std::int32_t frames_after) {
   const IqBlock trimmed = correction_.process(input_.process(blanker_.process(frames, m), m));
   capture(trimmed, captured);
-  mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
   // The extra modes listen through the carrier's detector; the SSB pair
   // still takes every frame (so SSB and CW return with a current history)
-  // but forms no kept outputs, which nobody would hear.
+  // but forms no kept outputs, which nobody would hear. Of the buffer's
+  // frames only the last kSsbTaps reach its history and its last output
+  // after the buffer, so only they need the exact mixer; the carrier's
+  // detector takes the fast one's.
   const bool carrier = is_carrier_mode(rx_.state.mode);
+  if (carrier) {
+    mixer_.process_carrier(trimmed, m + frames_after - kSsbTaps, channel_.inputs_i(),
+                           channel_.inputs_q(), carrier_iq_.data());
+  } else {
+    mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
+  }
   const DecimatedBlock channel = channel_.process(
       {channel_.inputs_i(), channel_.inputs_q(), m}, rx_.state.decim_limit, !carrier);
   rx_.sample_i = channel.last_i;
   rx_.sample_q = channel.last_q;
   if (carrier) {
-    // Every frame's mixer output (still in the channel filter's input
-    // slots) to the carrier's detector, which keeps the frames the counter
-    // picks.
-    rx_.detect_carrier(channel_.inputs_i(), channel_.inputs_q(), m);
+    // The carrier's detector keeps the frames the counter picks.
+    rx_.detect_carrier(carrier_iq_.data(), m);
     return;
   }
   if (channel.kept.count == 0) return;

@@ -8,6 +8,7 @@
 //   IqCorrectionStage     the full I/Q correction, when switched on
 //     the spectrum capture of the trimmed block                  (spec_re, spec_im)
 //   OscillatorMixerStage  the oscillator turns the band down     (nco_*)
+//                         (the carrier modes: by sin_cos_fast too)
 //   DecimatingFirPair     SSB pair, kept outputs only            (ssb_*_line, decim_count)
 //   DetectorStage         the mode's detector: I -/+ Q, CW filter (cw_line)
 //     the samples into the output block                          (out_samples, out_count)
@@ -47,8 +48,12 @@ class SignalChain {
   void use(SimdLevel level);
 
   // One block of 1 <= m <= kBlockFrames frames; `captured` counts the
-  // frames in the spectrum capture so far.
-  void process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured);
+  // frames in the spectrum capture so far; `frames_after` more frames
+  // follow in the same buffer. Between two blocks of a buffer nobody looks
+  // at the SSB pair in the carrier modes, so only its state after the
+  // buffer's last frame is kept exact there.
+  void process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured,
+               std::int32_t frames_after = 0);
 
   // The first stage alone, for the frame-by-frame path.
   const std::uint8_t* blank(const std::uint8_t* frames, std::int32_t m) {
@@ -70,6 +75,7 @@ class SignalChain {
   DecimatingFirPair<kSsbTaps> channel_;
   DetectorStage detector_;
   std::array<std::int32_t, kBlockFrames> audio_{};
+  std::array<double, 2 * kBlockFrames> carrier_iq_{};  // the carrier modes' mixer output, I, Q, ...
 };
 
 }  // namespace zerbin

@@ -58,7 +58,8 @@ struct NoisyTone {
 // channel. No detector can do better than the noise's in-phase half allows
 // (half the channel's noise power against the tone's): 1.25 %; one
 // sideband alone has half the signal against half the noise, 3 dB less.
-// The detectors must come within 1 dB of that, and add no distortion of their
+// The detectors must come within 0.35 dB of that (the audio's slope above
+// 3 kHz lets little noise through), and add no distortion of their
 // own (THD without noise under 0.1 %).
 TEST(AmGoals, TonePlaysAsCleanAsTheNoiseAllows) {
   constexpr double kCnrDb = 40.0;
@@ -89,7 +90,7 @@ TEST(AmGoals, TonePlaysAsCleanAsTheNoiseAllows) {
                 "without noise THD+N %.4f %%, tone %+.2f dB re m A\n",
                 static_cast<int>(c.detector), c.rate, 100 * fit.thd_n(), 100 * limit,
                 100 * pure.thd_n(), db(fit.amplitude / (kM * kAmplitude)));
-    EXPECT_LE(db(fit.thd_n() / limit), 1.0);
+    EXPECT_LE(db(fit.thd_n() / limit), 0.35);
     EXPECT_LE(pure.thd_n(), 0.001);
     EXPECT_NEAR(db(fit.amplitude / (kM * kAmplitude)), 0.0, 0.2);
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "dsp/dspfil.h"
 #include "dsp/sideband_detector.h"
+#include "dsp/sin_cos_fast.h"
 #include "platform/numtext/int32_arith.h"
 #include "receiver/mode.h"
 #include "receiver/detector_stage.h"
@@ -120,7 +122,12 @@ TEST_P(OscillatorMixerStageTest, EqualsTheOscillatorPerFrame) {
   std::uint32_t phase = c.phase;
   double angle = 0.0, sine = 0.0, cosine = 0.0;
   OscillatorMixerStage stage(state, {phase, angle, sine, cosine});
-  stage.use(sin_cos_for(level));
+  stage.use(sin_cos_for(level), sin_cos_fast_for(level));
+  // The carrier modes' way through the same stage, on its own oscillator.
+  std::uint32_t carrier_phase = c.phase;
+  double carrier_angle = 0.0, carrier_sine = 0.0, carrier_cosine = 0.0;
+  OscillatorMixerStage carrier(state, {carrier_phase, carrier_angle, carrier_sine, carrier_cosine});
+  carrier.use(sin_cos_for(level), sin_cos_fast_for(level));
   std::uint32_t step_phase = c.phase;
   std::mt19937 random(static_cast<unsigned>(c.tune_offset + 20000));
   std::uniform_int_distribution<int> value(-40000, 40000);
@@ -134,6 +141,12 @@ TEST_P(OscillatorMixerStageTest, EqualsTheOscillatorPerFrame) {
     }
     std::vector<double> out_i(in_i.size() + 1, -1.0), out_q(in_i.size() + 1, -1.0);
     stage.process({in_i.data(), in_q.data(), m}, out_i.data(), out_q.data());
+    // The carrier's way: the exact mixer on the last 100 frames only.
+    const std::int32_t exact_from = std::max(0, m - 100);
+    std::vector<double> exact_i(out_i.size(), -1.0), exact_q(out_i.size(), -1.0);
+    std::vector<double> fast_iq(2 * out_i.size(), -1.0);
+    carrier.process_carrier({in_i.data(), in_q.data(), m}, exact_from, exact_i.data(),
+                            exact_q.data(), fast_iq.data());
     double step_angle = 0.0, step_sin = 0.0, step_cos = 0.0;
     for (std::size_t j = 0; j < in_i.size(); ++j) {
       step_phase = step_phase + wrapping_mul_low_bits(c.tune_offset, state.nco_step);
@@ -142,12 +155,23 @@ TEST_P(OscillatorMixerStageTest, EqualsTheOscillatorPerFrame) {
       const MixerOutput mixed = mix_down(step_cos, step_sin, in_i[j], in_q[j]);
       ASSERT_TRUE(same_bits(out_i[j], mixed.i)) << "frame " << j << ", I";
       ASSERT_TRUE(same_bits(out_q[j], mixed.q)) << "frame " << j << ", Q";
+      // What the frame-by-frame loop gives the carrier's detector.
+      double fast_sin = 0.0, fast_cos = 0.0;
+      sin_cos_fast_sse2(&step_angle, &fast_sin, &fast_cos, 1);
+      const MixerOutput fast = mix_down(fast_cos, fast_sin, in_i[j], in_q[j]);
+      ASSERT_TRUE(same_bits(fast_iq[2 * j], fast.i)) << "frame " << j << ", fast I";
+      ASSERT_TRUE(same_bits(fast_iq[2 * j + 1], fast.q)) << "frame " << j << ", fast Q";
+      const bool exact = static_cast<std::int32_t>(j) >= exact_from;
+      ASSERT_TRUE(same_bits(exact_i[j], exact ? mixed.i : -1.0)) << "frame " << j << ", exact I";
+      ASSERT_TRUE(same_bits(exact_q[j], exact ? mixed.q : -1.0)) << "frame " << j << ", exact Q";
     }
     EXPECT_EQ(out_i.back(), -1.0) << "written beyond the block";
-    EXPECT_EQ(phase, step_phase);
-    EXPECT_TRUE(same_bits(angle, step_angle));
-    EXPECT_TRUE(same_bits(sine, step_sin));
-    EXPECT_TRUE(same_bits(cosine, step_cos));
+    EXPECT_EQ(fast_iq[2 * m], -1.0) << "written beyond the block";
+    EXPECT_EQ(exact_i.back(), -1.0) << "written beyond the block";
+    for (const std::uint32_t p : {phase, carrier_phase}) EXPECT_EQ(p, step_phase);
+    for (const double a : {angle, carrier_angle}) EXPECT_TRUE(same_bits(a, step_angle));
+    for (const double v : {sine, carrier_sine}) EXPECT_TRUE(same_bits(v, step_sin));
+    for (const double v : {cosine, carrier_cosine}) EXPECT_TRUE(same_bits(v, step_cos));
   }
 }
 
