@@ -70,6 +70,8 @@ class CwSkimmer {
   struct Slot;
   void process_block(const std::complex<float>* in, std::int32_t frames);
   void start_signal(double offset_hz);
+  static bool holds_frequency(const Slot& slot);
+  static std::int32_t matched_length(const CwKeying& keying);
   void collect(Slot& slot);
   void end_signal(Slot& slot, SkimEvent::Kind kind);
   SkimEvent event_of(const Slot& slot, SkimEvent::Kind kind) const;
