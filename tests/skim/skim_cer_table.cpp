@@ -6,7 +6,7 @@
 // -v, every signal's text as decoded beside the text sent. With --pairs,
 // the CER of two signals 60 Hz apart at 15 dB (fading of QSB_DB, drift
 // 1 Hz/s) for pairs of speeds instead.
-//   skim_cer_table [QSB_DB [SEEDS [RATE]]] [-v] [--pairs]
+//   skim_cer_table [QSB_DB [SEEDS [RATE [FIRST_SEED]]]] [-v] [--pairs]
 
 #include <cstdio>
 #include <algorithm>
@@ -20,15 +20,15 @@ namespace {
 
 using namespace zerbin::corpus;
 
-void print_pairs(double qsb, int seeds, std::int32_t rate, bool verbose) {
+void print_pairs(double qsb, int first_seed, int seeds, std::int32_t rate, bool verbose) {
   const double pairs[][2] = {{12, 40}, {40, 12}, {18, 25}, {25, 32}, {32, 40}, {40, 32}, {40, 40}};
   std::printf("CER %% of two signals 60 Hz apart at 15 dB (QSB %.0f dB, jitter 10 %%, drift "
-              "1 Hz/s, %d seeds, %d Hz); lower, upper; (n-): n times not found within 20 Hz\n",
-              qsb, seeds, rate);
+              "1 Hz/s, seeds %d to %d, %d Hz); lower, upper; (n-): n times not found within 20 Hz\n",
+              qsb, first_seed, first_seed + seeds - 1, rate);
   for (const auto& pair : pairs) {
     double sum[2] = {};
     int missing[2] = {};
-    for (int seed = 1; seed <= seeds; ++seed) {
+    for (int seed = first_seed; seed < first_seed + seeds; ++seed) {
       Band band;
       band.rate = rate;
       band.seconds = 10.0;
@@ -38,7 +38,7 @@ void print_pairs(double qsb, int seeds, std::int32_t rate, bool verbose) {
         s.text = ragchew_text(seed * 2 + i);
         s.wpm = pair[i];
         s.jitter = 0.1;
-        s.offset_hz = -0.2 * rate + 31.0 * seed + 60.0 * i;
+        s.offset_hz = -0.2 * rate + 31.0 * (seed % 20) + 60.0 * i;
         s.drift_hz_per_s = 1.0;
         s.snr_db = 15.0;
         s.qsb_db = qsb;
@@ -78,32 +78,33 @@ void print_pairs(double qsb, int seeds, std::int32_t rate, bool verbose) {
 int main(int argc, char** argv) {
   bool verbose = false;
   bool pairs = false;
-  double numbers[3] = {0.0, 3.0, 48000.0};
+  double numbers[4] = {0.0, 3.0, 48000.0, 1.0};
   int given = 0;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "-v") == 0) verbose = true;
     else if (std::strcmp(argv[a], "--pairs") == 0) pairs = true;
-    else if (given < 3) numbers[given++] = std::atof(argv[a]);
+    else if (given < 4) numbers[given++] = std::atof(argv[a]);
   }
   const double qsb = numbers[0];
   const int seeds = std::max(1, static_cast<int>(numbers[1]));
   const auto rate = static_cast<std::int32_t>(numbers[2]);
+  const int first_seed = std::max(1, static_cast<int>(numbers[3]));
   if (pairs) {
-    print_pairs(qsb, seeds, rate, verbose);
+    print_pairs(qsb, first_seed, seeds, rate, verbose);
     return 0;
   }
   const double speeds[] = {12, 18, 25, 32, 40};
   constexpr int kSpeeds = 5;
   const double snrs[] = {3, 6, 10, 15, 20};
-  std::printf("CER %% (QSB %.0f dB, jitter 10 %%, drift 1 Hz/s, %d seeds, %d Hz); "
-              "(n-): n times not found within 20 Hz\n", qsb, seeds, rate);
+  std::printf("CER %% (QSB %.0f dB, jitter 10 %%, drift 1 Hz/s, seeds %d to %d, %d Hz); "
+              "(n-): n times not found within 20 Hz\n", qsb, first_seed, first_seed + seeds - 1, rate);
   std::printf("SNR dB |");
   for (const double wpm : speeds) std::printf(" %5.0f", wpm);
   std::printf(" | mean\n");
   for (const double snr : snrs) {
     std::map<double, double> sum;
     std::map<double, int> missing;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    for (int seed = first_seed; seed < first_seed + seeds; ++seed) {
       Band band;
       band.rate = rate;
       band.seconds = 60.0;
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
         s.text = ragchew_text(i + seed);
         s.wpm = speeds[i];
         s.jitter = 0.1;
-        s.offset_hz = -0.3 * rate + 0.15 * rate * i + 53.0 * seed;
+        s.offset_hz = -0.3 * rate + 0.15 * rate * i + 53.0 * (seed % 20);
         s.drift_hz_per_s = i % 2 ? -1.0 : 1.0;
         s.snr_db = snr;
         s.qsb_db = qsb;

@@ -120,16 +120,15 @@ TEST_P(SkimCerGoalTest, EverySignalOfFourBandsIsReadWithinItsBound) {
 // From 10 dB the goal is 2 %: met by the mean; a signal may lose one of
 // its first characters while its speed is learnt (1 in 70: 2.9 %). From 3
 // to 10 dB the goal is 10 %: met at 6 dB with fading and at 3 dB without;
-// at 3 dB with fading (troughs at -2 dB) the mean stands at the goal, and
-// single signals at 30 to 40 WPM lose a quarter of their text in the
-// troughs.
+// at 3 dB with fading (troughs at -2 dB) the mean meets it too, while
+// single fast signals lose up to a fifth of their text in the troughs.
 INSTANTIATE_TEST_SUITE_P(
     Goals, SkimCerGoalTest,
     ::testing::Values(CerGoal{"snr20_qsb10", 20.0, 10.0, 0.03, 0.02},
                       CerGoal{"snr10_qsb10", 10.0, 10.0, 0.03, 0.02},
                       CerGoal{"snr6_qsb10", 6.0, 10.0, 0.10, 0.10},
                       CerGoal{"snr3", 3.0, 0.0, 0.10, 0.10},
-                      CerGoal{"snr3_qsb10", 3.0, 10.0, 0.30, 0.11}),
+                      CerGoal{"snr3_qsb10", 3.0, 10.0, 0.25, 0.10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
