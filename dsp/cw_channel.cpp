@@ -17,6 +17,11 @@ constexpr double kStopbandDb = 60.0;
 constexpr std::int32_t kLoopStretch = CwChannel::kEnvelopeRate / 2;
 constexpr double kLoopGain = 0.4;
 constexpr double kLoopMaxStepHz = 3.0;
+// The drift, per stretch, as the mean of the loop's steps over some
+// seconds; while the signal is silent the mixer moves on by it, up to
+// kMostDriftHzPerS.
+constexpr double kDriftFollow = 0.1;
+constexpr double kMostDriftHzPerS = 2.0;
 
 // Designs one stage into `fir` (its coefficients into `coefficients`);
 // returns how many taps.
@@ -93,6 +98,9 @@ void CwChannel::start(double offset_hz) {
   last_ = {0.0, 0.0};
   turn_ = {0.0, 0.0};
   turn_count_ = 0;
+  turn_used_ = 0;
+  drift_ = 0.0;
+  loop_level_ = 0.0f;
   following_ = true;
 }
 
@@ -120,23 +128,35 @@ std::int32_t CwChannel::process(const std::complex<float>* in, std::int32_t fram
     if ((++values_ & kMask) == 0) resum();
     envelope[k] = static_cast<float>(std::abs(recent_sum_) / matched_length_);
   }
-  follow(at_500_, n500);
+  follow(at_500_, envelope, n500);
   return n500;
 }
 
-void CwChannel::follow(const double* z, std::int32_t count) {
+void CwChannel::follow(const double* z, const float* envelope, std::int32_t count) {
   for (std::int32_t k = 0; k < count; ++k) {
     const std::complex<double> now(z[2 * k], z[2 * k + 1]);
-    turn_ += now * std::conj(last_);
+    if (following_ && envelope[k] > loop_level_) {
+      turn_ += now * std::conj(last_);
+      ++turn_used_;
+    }
     last_ = now;
     if (++turn_count_ < kLoopStretch) continue;
-    // Weighted by power, so the key-down stretches decide.
-    const double error_hz = std::arg(turn_) * kEnvelopeRate / (2.0 * std::numbers::pi);
-    if (following_ && std::abs(turn_) > 0.0) {
-      set_mixer(offset_hz_ + std::clamp(kLoopGain * error_hz, -kLoopMaxStepHz, kLoopMaxStepHz));
+    if (following_ && turn_used_ > 0 && std::abs(turn_) > 0.0) {
+      // Weighted by power, so the strongest values decide.
+      const double error_hz = std::arg(turn_) * kEnvelopeRate / (2.0 * std::numbers::pi);
+      const double step = std::clamp(kLoopGain * error_hz, -kLoopMaxStepHz, kLoopMaxStepHz);
+      set_mixer(offset_hz_ + step);
+      const double most = kMostDriftHzPerS * kLoopStretch / kEnvelopeRate;
+      drift_ = std::clamp(drift_ + kDriftFollow * (step - drift_), -most, most);
+    } else {
+      // Nothing of the signal in this stretch: its oscillator went on
+      // drifting, and the channel goes with it (a neighbour drifting alike
+      // stays as far away).
+      set_mixer(offset_hz_ + drift_);
     }
     turn_ = {0.0, 0.0};
     turn_count_ = 0;
+    turn_used_ = 0;
   }
 }
 

@@ -53,8 +53,12 @@ class CwChannel {
 
   // Whether the mixer follows the signal (on after start()). Off while the
   // signal is silent: the loop would otherwise walk off towards whatever
-  // is strongest in the channel, such as a neighbour's skirt.
+  // is strongest in the channel, such as a neighbour's skirt. Then the
+  // mixer moves on at the drift the loop followed last.
   void set_following(bool on) { following_ = on; }
+  // Only envelope values above `level` steer the loop (the key-down
+  // threshold: the gaps' noise would walk it about); 0 after start().
+  void set_loop_level(float level) { loop_level_ = level; }
 
   // Where the mixer stands now (follows the signal's drift).
   double offset_hz() const { return offset_hz_; }
@@ -73,7 +77,7 @@ class CwChannel {
  private:
   void set_mixer(double offset_hz);
   void resum();
-  void follow(const double* z, std::int32_t count);
+  void follow(const double* z, const float* envelope, std::int32_t count);
 
   std::int32_t rate_ = 0;
   double offset_hz_ = 0.0;
@@ -98,6 +102,9 @@ class CwChannel {
   std::complex<double> last_{0.0, 0.0};
   std::complex<double> turn_{0.0, 0.0};
   std::int32_t turn_count_ = 0;
+  std::int32_t turn_used_ = 0;
+  double drift_ = 0.0;  // Hz per loop stretch
+  float loop_level_ = 0.0f;
   bool following_ = true;
 };
 

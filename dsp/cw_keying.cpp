@@ -197,6 +197,11 @@ float CwKeying::smoothed(float value) {
   return static_cast<float>(smooth_sum_ / smooth_length_);
 }
 
+float CwKeying::key_down_level() const {
+  if (learning_) return 0.0f;
+  return space_ + std::max(kGoesDown * (mark_ - space_), kGoesOverNoise * spread_);
+}
+
 void CwKeying::step(float raw) {
   const float value = smoothed(raw);
   ++position_;
@@ -206,7 +211,7 @@ void CwKeying::step(float raw) {
   } else if (raw_down_) {
     raw_down_ = value > space_ + std::max(kStaysDown * swing, kStaysOverNoise * spread_);
   } else {
-    raw_down_ = value > space_ + std::max(kGoesDown * swing, kGoesOverNoise * spread_);
+    raw_down_ = value > key_down_level();
   }
 
   // Levels from the inside of marks and gaps, not their edges; the key-up

@@ -84,6 +84,9 @@ class CwKeying {
   bool key_down() const { return key_down_; }
   // Whether the mark level stands clearly above the key-up level.
   bool has_contrast() const { return mark_ > 1.6f * space_; }
+  // The envelope level the key goes down above (0 until the levels have
+  // been learnt).
+  float key_down_level() const;
 
  private:
   void learn(const float* envelope, std::int32_t count);

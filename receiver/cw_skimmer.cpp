@@ -66,9 +66,11 @@ void CwSkimmer::process_block(const std::complex<float>* in, std::int32_t frames
   for (auto& s : slots_) {
     Slot& slot = *s;
     if (!slot.active) continue;
-    // A signal that has stopped keying keeps its channel where it was.
+    // A signal that has stopped keying no longer steers its channel (which
+    // drifts on as the signal did), and the gaps' noise never does.
     slot.channel.set_following(!holds_frequency(slot));
     slot.channel.set_matched_length(matched_length(slot.keying));
+    slot.channel.set_loop_level(slot.keying.key_down_level());
     const std::int32_t count = slot.channel.process(in, frames, envelope_.data());
     slot.keying.process(envelope_.data(), count);
     if (slot.keying.key_down()) {

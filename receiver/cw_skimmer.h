@@ -46,7 +46,8 @@ class CwSkimmer {
   static constexpr double kQuietSeconds = 15.0;
   static constexpr double kSameSignalHz = 35.0;
   // Quiet longer than this (seconds; longer than a word's gap at 12 WPM),
-  // a signal's channel stops following its frequency.
+  // a signal's channel stops following its frequency and drifts on at the
+  // rate it followed.
   static constexpr double kHoldFrequencyAfter = 1.5;
 
   CwSkimmer();

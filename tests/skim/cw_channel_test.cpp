@@ -86,5 +86,39 @@ TEST(CwChannel, AverageNarrowsTheNoise) {
   EXPECT_LT(channel.noise_bandwidth_hz(), alone / 3.0);
 }
 
+// A tone drifting at `drift` Hz/s for 20 s, then 10 s of noise alone
+// with the loop told the signal is silent: the channel ends where the
+// tone would be, had it gone on.
+class CwChannelDriftTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(CwChannelDriftTest, SilentSignalsChannelDriftsOn) {
+  const double drift = GetParam();
+  CwChannel channel;
+  ASSERT_TRUE(channel.set_up(kRate));
+  channel.start(-900.0);
+  std::mt19937 random(5u);
+  std::normal_distribution<float> gauss(0.0f, 0.01f);
+  std::vector<std::complex<float>> in(static_cast<std::size_t>(30 * kRate));
+  const auto tone_ends = static_cast<std::size_t>(20 * kRate);
+  for (std::size_t n = 0; n < in.size(); ++n) {
+    const double t = static_cast<double>(n) / kRate;
+    const double phase = 2.0 * std::numbers::pi * (-900.0 * t + 0.5 * drift * t * t);
+    const double a = n < tone_ends ? 0.2 : 0.0;
+    in[n] = {static_cast<float>(a * std::cos(phase)) + gauss(random),
+             static_cast<float>(a * std::sin(phase)) + gauss(random)};
+  }
+  std::vector<float> envelope(CwChannel::kMaxBlock);
+  for (std::size_t at = 0; at < in.size(); at += CwChannel::kMaxBlock) {
+    channel.set_following(at < tone_ends);
+    const auto frames = static_cast<std::int32_t>(
+        std::min<std::size_t>(CwChannel::kMaxBlock, in.size() - at));
+    channel.process(in.data() + at, frames, envelope.data());
+  }
+  EXPECT_NEAR(channel.offset_hz(), -900.0 + 30.0 * drift, 3.0);
+}
+
+// Hz per second.
+INSTANTIATE_TEST_SUITE_P(Drifts, CwChannelDriftTest, ::testing::Values(-1.0, 0.0, 1.0, 2.0));
+
 }  // namespace
 }  // namespace zerbin

@@ -155,9 +155,11 @@ TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
 
 // Two signals 60 Hz apart at 15 dB, of other speeds, fading and drifting
 // together (1 Hz/s) for up to a minute: both read within 5 %. The one
-// that stops first keeps its channel where it was (its frequency-locked
-// loop walked off to the neighbour, and the channel was dropped as a
-// second one on the neighbour's signal, with all its text).
+// that stops first keeps its channel on its frequency, drifting on as its
+// sender's oscillator does (its frequency-locked loop walked off to the
+// neighbour, and the channel was dropped as a second one on the
+// neighbour's signal, with all its text; when it stood still instead, the
+// neighbour drifted up to it and the same happened).
 struct ClosePair {
   const char* name;
   double wpm[2];
@@ -198,7 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
     Pairs, SkimClosePairTest,
     ::testing::Values(ClosePair{"slow_and_fast", {12.0, 40.0}, 1},
                       ClosePair{"fast_and_slow", {40.0, 12.0}, 2},
-                      ClosePair{"middle", {18.0, 25.0}, 3}),
+                      ClosePair{"middle", {18.0, 25.0}, 3},
+                      // The faster one ends first, and the slower one drifts
+                      // on towards where it stood.
+                      ClosePair{"fast_ends_first", {12.0, 40.0}, 4},
+                      ClosePair{"fast_ends_first_again", {12.0, 40.0}, 6},
+                      ClosePair{"quicker_ends_first", {18.0, 30.0}, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkimDecode, FarnsworthSpacingKeepsWordsTogether) {
