@@ -17,6 +17,14 @@
 // through. A frequency-locked loop on the last stage's output pulls the
 // mixer onto the signal, so drift stays in the passband.
 //
+// The envelope is the magnitude of the mean of the last few of those
+// values (set_matched_length()): a filter matched to the sender's dit.
+// Averaged before the magnitude, while the carrier's phase still holds,
+// it narrows the noise to about 1 / (its length) Hz (20 Hz at 12 WPM with
+// half a dit) and leaves the signal whole; averaging the magnitude
+// afterwards would take far less of the noise at low SNR. The loop keeps
+// the carrier within a few hertz of 0 Hz, where such a box loses nothing.
+//
 // Set-up designs the filters; process() allocates nothing.
 
 #include <complex>
@@ -45,22 +53,41 @@ class CwChannel {
 
   // Whether the mixer follows the signal (on after start()). Off while the
   // signal is silent: the loop would otherwise walk off towards whatever
-  // is strongest in the channel, such as a neighbour's skirt.
+  // is strongest in the channel, such as a neighbour's skirt. Then the
+  // mixer moves on at the drift the loop followed last.
   void set_following(bool on) { following_ = on; }
+  // Only envelope values above `level` steer the loop (the key-down
+  // threshold: the gaps' noise would walk it about); 0 after start().
+  void set_loop_level(float level) { loop_level_ = level; }
 
   // Where the mixer stands now (follows the signal's drift).
   double offset_hz() const { return offset_hz_; }
 
-  // The channel's noise bandwidth (both sides of 0 Hz): white noise of
-  // density N0 gives envelope power N0 times this.
+  // How many of the last values (at 500 Hz, 1 to kMaxMatched - 1) the
+  // envelope averages: part of a dit. 1 after set_up().
+  static constexpr std::int32_t kMaxMatched = 64;  // a power of two
+  void set_matched_length(std::int32_t values);
+  std::int32_t matched_length() const { return matched_length_; }
+
+  // The channel's noise bandwidth (both sides of 0 Hz) up to the envelope,
+  // the matched average included: white noise of density N0 gives
+  // envelope power N0 times this.
   double noise_bandwidth_hz() const { return noise_bandwidth_hz_; }
 
  private:
   void set_mixer(double offset_hz);
-  void follow(const double* z, std::int32_t count);
+  void resum();
+  void follow(const double* z, const float* envelope, std::int32_t count);
 
   std::int32_t rate_ = 0;
   double offset_hz_ = 0.0;
+  double third_coefficients_[DecimatingFir<2>::kMaxTaps];
+  std::int32_t third_taps_ = 0;
+  // The matched average: the last values (a ring) and their running sum.
+  std::complex<double> recent_[kMaxMatched];
+  std::complex<double> recent_sum_{0.0, 0.0};
+  std::int32_t matched_length_ = 1;
+  std::int64_t values_ = 0;
   double noise_bandwidth_hz_ = 0.0;
   std::complex<double> phasor_{1.0, 0.0};
   std::complex<double> step_{1.0, 0.0};
@@ -75,6 +102,9 @@ class CwChannel {
   std::complex<double> last_{0.0, 0.0};
   std::complex<double> turn_{0.0, 0.0};
   std::int32_t turn_count_ = 0;
+  std::int32_t turn_used_ = 0;
+  double drift_ = 0.0;  // Hz per loop stretch
+  float loop_level_ = 0.0f;
   bool following_ = true;
 };
 

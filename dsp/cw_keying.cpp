@@ -14,6 +14,10 @@ constexpr double kMinDit = 10.0;
 constexpr double kMaxDit = 70.0;
 constexpr float kMarkFollow = 0.01f;    // 0.2 s of key-down
 constexpr float kSpaceFollow = 0.004f;  // 0.5 s of key-up
+// In mean deviations of the key-up level: the noise's own values nearly
+// all lie within, and a rise of the noise is still followed (in a second
+// or two rather than half a second).
+constexpr float kSpaceReach = 2.0f;
 constexpr double kDitFollow = 0.3;
 constexpr int kFewestRuns = 6;
 constexpr float kBeginsOverNoise = 5.0f;
@@ -193,6 +197,11 @@ float CwKeying::smoothed(float value) {
   return static_cast<float>(smooth_sum_ / smooth_length_);
 }
 
+float CwKeying::key_down_level() const {
+  if (learning_) return 0.0f;
+  return space_ + std::max(kGoesDown * (mark_ - space_), kGoesOverNoise * spread_);
+}
+
 void CwKeying::step(float raw) {
   const float value = smoothed(raw);
   ++position_;
@@ -202,7 +211,7 @@ void CwKeying::step(float raw) {
   } else if (raw_down_) {
     raw_down_ = value > space_ + std::max(kStaysDown * swing, kStaysOverNoise * spread_);
   } else {
-    raw_down_ = value > space_ + std::max(kGoesDown * swing, kGoesOverNoise * spread_);
+    raw_down_ = value > key_down_level();
   }
 
   // Levels from the inside of marks and gaps, not their edges; the key-up
@@ -217,8 +226,13 @@ void CwKeying::step(float raw) {
       ++mark_count_;
     } else if (value < space_ + kGoesDown * swing) {
       // (A mark too faded to key, kept out of the key-up level.)
-      space_ += kSpaceFollow * (value - space_);
-      spread_ += kSpaceFollow * (std::abs(value - space_) - spread_);
+      // Each value moves the level by no more than a value kSpaceReach
+      // spreads away would: a mark too faded to key, taken in here,
+      // raised the level and the thresholds with it in the fading's
+      // troughs, so that yet more marks went unkeyed.
+      const float reach = kSpaceReach * spread_;
+      space_ += kSpaceFollow * std::clamp(value - space_, -reach, reach);
+      spread_ += kSpaceFollow * (std::min(std::abs(value - space_), reach) - spread_);
       space_power_ += kSpaceFollow * (power - space_power_);
     }
   }

@@ -6,10 +6,10 @@
 // Keying is found by the envelope against an adaptive threshold, not by a
 // Bayesian decision: a threshold between two tracked levels (key down, key
 // up) follows fading and needs no model of the sender. The channel's last
-// filter is wide enough for the fastest keying; for slower senders the
-// envelope is averaged over half a dit before the decision (a filter
-// matched to the speed, found below: at 12 WPM it takes about a third of
-// the channel's noise power). What decides the text is the timing; that
+// filter is wide enough for the fastest keying; the channel averages its
+// values over half a dit before their magnitude (dsp/cw_channel.h: dit()
+// tells it the length), and the envelope is averaged over half a dit
+// again before the decision. What decides the text is the timing; that
 // is where the adapting goes:
 //   - the key goes down above the middle between the two levels and up
 //     well under it, but never within reach of the key-up noise (its
@@ -73,6 +73,9 @@ class CwKeying {
 
   // Speed from the dit's length (PARIS: a dit is 1.2 s / WPM).
   double wpm() const { return 1.2 * kRate / dit_; }
+  // The dit's length in envelope values; whether it is still being learnt.
+  double dit() const { return dit_; }
+  bool learning() const { return learning_; }
   // Key-down power over key-up power, minus one (both in the channel).
   double snr() const;
   // Envelope values since the last mark ended (or since start).
@@ -81,6 +84,9 @@ class CwKeying {
   bool key_down() const { return key_down_; }
   // Whether the mark level stands clearly above the key-up level.
   bool has_contrast() const { return mark_ > 1.6f * space_; }
+  // The envelope level the key goes down above (0 until the levels have
+  // been learnt).
+  float key_down_level() const;
 
  private:
   void learn(const float* envelope, std::int32_t count);

@@ -66,8 +66,11 @@ void CwSkimmer::process_block(const std::complex<float>* in, std::int32_t frames
   for (auto& s : slots_) {
     Slot& slot = *s;
     if (!slot.active) continue;
-    // A signal that has stopped keying keeps its channel where it was.
-    slot.channel.set_following(slot.keying.quiet_for() < kHoldFrequencyAfter * CwKeying::kRate);
+    // A signal that has stopped keying no longer steers its channel (which
+    // drifts on as the signal did), and the gaps' noise never does.
+    slot.channel.set_following(!holds_frequency(slot));
+    slot.channel.set_matched_length(matched_length(slot.keying));
+    slot.channel.set_loop_level(slot.keying.key_down_level());
     const std::int32_t count = slot.channel.process(in, frames, envelope_.data());
     slot.keying.process(envelope_.data(), count);
     if (slot.keying.key_down()) {
@@ -97,6 +100,20 @@ void CwSkimmer::process_block(const std::complex<float>* in, std::int32_t frames
   });
 }
 
+std::int32_t CwSkimmer::matched_length(const CwKeying& keying) {
+  // Half a dit: longer boxes smear the gaps inside characters shut, in
+  // the fading's troughs above all. Until the speed is known, half a dit
+  // of the fastest senders.
+  constexpr double kMatchedDits = 0.5;
+  constexpr std::int32_t kFirstMatched = 6;
+  if (keying.learning()) return kFirstMatched;
+  return static_cast<std::int32_t>(std::lround(kMatchedDits * keying.dit()));
+}
+
+bool CwSkimmer::holds_frequency(const Slot& slot) {
+  return slot.keying.quiet_for() >= kHoldFrequencyAfter * CwKeying::kRate;
+}
+
 void CwSkimmer::start_signal(double offset_hz) {
   for (const auto& s : slots_) {
     if (s->active && std::abs(s->channel.offset_hz() - offset_hz) < kSameSignalHz) return;
@@ -111,6 +128,7 @@ void CwSkimmer::start_signal(double offset_hz) {
   slot.characters = 0;
   slot.keying = CwKeying();
   slot.channel.start(offset_hz);
+  slot.channel.set_matched_length(matched_length(slot.keying));
 
   // The channel runs over the input kept from before the signal was found.
   const std::size_t mask = history_.size() - 1;

@@ -46,7 +46,8 @@ class CwSkimmer {
   static constexpr double kQuietSeconds = 15.0;
   static constexpr double kSameSignalHz = 35.0;
   // Quiet longer than this (seconds; longer than a word's gap at 12 WPM),
-  // a signal's channel stops following its frequency.
+  // a signal's channel stops following its frequency and drifts on at the
+  // rate it followed.
   static constexpr double kHoldFrequencyAfter = 1.5;
 
   CwSkimmer();
@@ -70,6 +71,8 @@ class CwSkimmer {
   struct Slot;
   void process_block(const std::complex<float>* in, std::int32_t frames);
   void start_signal(double offset_hz);
+  static bool holds_frequency(const Slot& slot);
+  static std::int32_t matched_length(const CwKeying& keying);
   void collect(Slot& slot);
   void end_signal(Slot& slot, SkimEvent::Kind kind);
   SkimEvent event_of(const Slot& slot, SkimEvent::Kind kind) const;

@@ -120,16 +120,15 @@ TEST_P(SkimCerGoalTest, EverySignalOfFourBandsIsReadWithinItsBound) {
 // From 10 dB the goal is 2 %: met by the mean; a signal may lose one of
 // its first characters while its speed is learnt (1 in 70: 2.9 %). From 3
 // to 10 dB the goal is 10 %: met at 6 dB with fading and at 3 dB without;
-// at 3 dB with fading (troughs at -2 dB) the decoder is not there yet
-// (about 14 % wrong on average), and the case holds it
-// where it stands.
+// at 3 dB with fading (troughs at -2 dB) the mean meets it too, while
+// single fast signals lose up to a fifth of their text in the troughs.
 INSTANTIATE_TEST_SUITE_P(
     Goals, SkimCerGoalTest,
     ::testing::Values(CerGoal{"snr20_qsb10", 20.0, 10.0, 0.03, 0.02},
                       CerGoal{"snr10_qsb10", 10.0, 10.0, 0.03, 0.02},
                       CerGoal{"snr6_qsb10", 6.0, 10.0, 0.10, 0.10},
                       CerGoal{"snr3", 3.0, 0.0, 0.10, 0.10},
-                      CerGoal{"snr3_qsb10", 3.0, 10.0, 0.40, 0.20}),
+                      CerGoal{"snr3_qsb10", 3.0, 10.0, 0.25, 0.10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
@@ -156,9 +155,11 @@ TEST(SkimDecode, SignalsSixtyHertzApartAreKeptApart) {
 
 // Two signals 60 Hz apart at 15 dB, of other speeds, fading and drifting
 // together (1 Hz/s) for up to a minute: both read within 5 %. The one
-// that stops first keeps its channel where it was (its frequency-locked
-// loop walked off to the neighbour, and the channel was dropped as a
-// second one on the neighbour's signal, with all its text).
+// that stops first keeps its channel on its frequency, drifting on as its
+// sender's oscillator does (its frequency-locked loop walked off to the
+// neighbour, and the channel was dropped as a second one on the
+// neighbour's signal, with all its text; when it stood still instead, the
+// neighbour drifted up to it and the same happened).
 struct ClosePair {
   const char* name;
   double wpm[2];
@@ -199,7 +200,12 @@ INSTANTIATE_TEST_SUITE_P(
     Pairs, SkimClosePairTest,
     ::testing::Values(ClosePair{"slow_and_fast", {12.0, 40.0}, 1},
                       ClosePair{"fast_and_slow", {40.0, 12.0}, 2},
-                      ClosePair{"middle", {18.0, 25.0}, 3}),
+                      ClosePair{"middle", {18.0, 25.0}, 3},
+                      // The faster one ends first, and the slower one drifts
+                      // on towards where it stood.
+                      ClosePair{"fast_ends_first", {12.0, 40.0}, 4},
+                      ClosePair{"fast_ends_first_again", {12.0, 40.0}, 6},
+                      ClosePair{"quicker_ends_first", {18.0, 30.0}, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkimDecode, FarnsworthSpacingKeepsWordsTogether) {
