@@ -18,13 +18,32 @@ AlsaAudioIn::AlsaAudioIn()
       }) {}
 
 AlsaAudioIn::~AlsaAudioIn() {
-  EventGate::forget(this);
-  pcm_.close();
+  run_on(thread_, [this] {
+    EventGate::forget(this);
+    reconnect_.cancel();
+    pcm_.close();
+  });
+}
+
+void AlsaAudioIn::RunOn(AudioThread* thread) {
+  Stop();
+  thread_ = thread;
+  reconnect_.move_to(thread->thread());
 }
 
 bool AlsaAudioIn::Start() {
-  Stop();
-  return start_stream(true);
+  return run_on(thread_, [this] {
+    stop_here();
+    return start_stream(true);
+  });
+}
+
+bool AlsaAudioIn::Running() const {
+  return run_on(thread_, [this] { return running_here(); });
+}
+
+bool AlsaAudioIn::Reconnecting() const {
+  return run_on(thread_, [this] { return reconnect_.active(); });
 }
 
 // Start() itself, and each retry after a loss (which says nothing until
@@ -64,6 +83,10 @@ bool AlsaAudioIn::start_stream(bool report) {
 }
 
 void AlsaAudioIn::Stop() {
+  run_on(thread_, [this] { stop_here(); });
+}
+
+void AlsaAudioIn::stop_here() {
   if (reconnect_.active()) {
     // Given up (or started afresh): the device is no longer awaited.
     reconnect_.cancel();
@@ -90,27 +113,31 @@ void AlsaAudioIn::lose(const std::string& why) {
 }
 
 std::int64_t AlsaAudioIn::DelayFrames() {
-  if (!Running()) return 0;
-  snd_pcm_sframes_t delay = 0;
-  if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
-  return std::max<std::int64_t>(delay, 0) + filled_;
+  return run_on(thread_, [this]() -> std::int64_t {
+    if (!running_here()) return 0;
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
+    return std::max<std::int64_t>(delay, 0) + filled_;
+  });
 }
 
 void AlsaAudioIn::SetWakeUpsPerBuffer(int count) {
-  count = std::max(count, 1);
-  if (count == wake_ups_per_buffer_) return;
-  wake_ups_per_buffer_ = count;
-  if (Running()) Start();
+  run_on(thread_, [this, count] {
+    const int wake_ups = std::max(count, 1);
+    if (wake_ups == wake_ups_per_buffer_) return;
+    wake_ups_per_buffer_ = wake_ups;
+    if (running_here()) Start();
+  });
 }
 
 void AlsaAudioIn::resume() {
-  if (!Running()) return;
+  if (!running_here()) return;
   pcm_.set_watching(true);
   service();
 }
 
 void AlsaAudioIn::service() {
-  if (!Running()) return;
+  if (!running_here()) return;
   if (EventGate::busy()) {
     // A handler is running a nested event loop: leave the frames in the
     // device's buffer and come back when it has returned.
@@ -159,11 +186,11 @@ bool AlsaAudioIn::deliver_current() {
     EventGate::Scope handler_running;
     if (OnBufferFilled) keep = OnBufferFilled(ring_.data(index), size);
   }
-  if (!Running()) return false;  // the handler stopped the stream
+  if (!running_here()) return false;  // the handler stopped the stream
   if (!keep) {
     ring_.remove(index);
     if (ring_.empty()) {
-      Stop();
+      stop_here();
       return false;
     }
   }

@@ -3,7 +3,8 @@
 // Playback on the sound card through ALSA. WaveDevice -1 is ALSA's
 // "default" device (the sound server's default sink when PulseAudio or
 // PipeWire runs); N >= 0 is "plughw:N". Non-blocking, watched from the Qt
-// event loop: no audio thread.
+// event loop of the thread that created the component, or of the audio
+// thread it was put on (RunOn).
 
 #include <QTimer>
 #include <atomic>
@@ -12,6 +13,7 @@
 
 #include "platform/audio/alsa_pcm.h"
 #include "platform/audio/audio_component.h"
+#include "platform/audio/audio_thread.h"
 #include "platform/audio/buffer_ring.h"
 #include "platform/audio/device_reconnect.h"
 #include "platform/audio/event_gate.h"
@@ -27,6 +29,12 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   AlsaAudioOut(const AlsaAudioOut&) = delete;
   AlsaAudioOut& operator=(const AlsaAudioOut&) = delete;
 
+  // Services the device on `thread` from now on: its events and handlers
+  // run there. Called before Start(), from the thread that created the
+  // component. The calls below may still come from any thread; they run
+  // on that one.
+  void RunOn(AudioThread* thread);
+
   // (Re)starts, not from inside the component's own handler:
   // opens the device, fills every buffer of the ring through OnFillBuffer
   // (in ring order, before any is queued) and starts playing. On a device
@@ -38,11 +46,11 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   // component's own handler. Also ends the retries after a loss.
   void Stop();
 
-  bool Running() const { return pcm_.is_open(); }
+  bool Running() const;
 
   // The device went away while playing and is tried again once a second
   // (OnDeviceNotice says so); Start() or Stop() ends the retries.
-  bool Reconnecting() const { return reconnect_.active(); }
+  bool Reconnecting() const;
 
   // ALSA's delay of the playback plus the queued frames not yet written
   // to the device.
@@ -59,6 +67,8 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
 
  private:
   bool start_stream(bool report);
+  void stop_here();
+  bool running_here() const { return pcm_.is_open(); }
   void close_stream();
   void lose(const std::string& why);
   void service();
@@ -78,6 +88,7 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   std::atomic<std::int64_t> underruns_{0};
   QTimer idle_wake_;
   DeviceReconnect reconnect_;
+  AudioThread* thread_ = nullptr;  // none: the creating thread
 };
 
 }  // namespace zerbin

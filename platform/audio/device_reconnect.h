@@ -16,6 +16,9 @@ class DeviceReconnect {
   void start();  // the device was lost: keep trying
   void cancel();
   bool active() const { return timer_.isActive(); }
+  // The owner is serviced on `thread` from now on (called on the timer's
+  // thread while it is stopped).
+  void move_to(QThread* thread) { timer_.moveToThread(thread); }
 
  private:
   QTimer timer_;

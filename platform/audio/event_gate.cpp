@@ -1,6 +1,5 @@
 #include "platform/audio/event_gate.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -8,11 +7,12 @@
 namespace zerbin {
 namespace {
 
-// UI thread only, like everything else in the audio components.
-int g_depth = 0;
-bool g_resume_posted = false;
+// Per thread: the components a thread services keep their gate there (the
+// window's thread, or the audio thread the sound devices run on).
+thread_local int g_depth = 0;
+thread_local bool g_resume_posted = false;
 std::vector<EventGate::Waiter*>& waiters() {
-  static std::vector<EventGate::Waiter*> list;
+  thread_local std::vector<EventGate::Waiter*> list;
   return list;
 }
 
@@ -32,7 +32,7 @@ void resume_waiters() {
 void post_resume() {
   if (g_resume_posted || waiters().empty()) return;
   g_resume_posted = true;
-  QTimer::singleShot(0, QCoreApplication::instance(), resume_waiters);
+  QTimer::singleShot(0, resume_waiters);  // on this thread's event loop
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #pragma once
 
-// The audio components raise their events on the UI thread, one at a time.
+// The audio components raise their events on the thread that services them,
+// one at a time, each under the handler lock (handler_lock.h).
 // A handler may still spin a nested event loop (a message box, a dialog);
 // an audio event that falls due inside it must not run nested inside the
 // handler, or the receiver would process a buffer in the middle of another.
 // The gate keeps that from happening for every audio component together:
 // a component that finds the gate busy parks itself and is resumed from the
-// event loop once the outermost handler has returned.
+// event loop once the outermost handler has returned. The gate is kept per
+// thread.
+
+#include "platform/audio/handler_lock.h"
 
 namespace zerbin {
 
@@ -28,6 +32,9 @@ class EventGate {
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
+
+   private:
+    HandlerLock::Scope lock_;
   };
 
   // True while any audio handler is running.
