@@ -75,6 +75,8 @@ bool AlsaAudioOut::start_stream(bool report) {
   write_pos_ = 0;
   written_ = 0;
   underruns_ = 0;
+  last_played_ = 0;
+  last_progress_ = std::chrono::steady_clock::now();
 
   if (!fill_ring_at_start(*this, ring_, queue_, format_.bytes_per_frame) ||
       !running_here()) {
@@ -154,6 +156,10 @@ void AlsaAudioOut::service() {
   if (written_ == written_before && queue_.total_frames() == queued_before) {
     std::int64_t played = 0;
     if (!played_position(played)) return;
+    if (stalled(played)) {
+      restart_stalled();
+      return;
+    }
     const std::int64_t to_go = queue_.front().end - played;
     const int ms = static_cast<int>(std::clamp<std::int64_t>(to_go * 1000 / format_.rate, 1, 1000));
     pcm_.set_watching(false);
@@ -164,9 +170,19 @@ void AlsaAudioOut::service() {
 // How far the device has played: the frames written less those still
 // waiting to be heard. The delay tells it, not the free space: a sound
 // server takes samples into buffers of its own long before it plays them.
+//
+// A device that ran dry may go on answering, as its delay, what it held
+// when it stopped, which it will never play (the PulseAudio plug-in does,
+// in its underrun state): the state is asked first, or the oldest buffer
+// would wait for good and playback stay silent while all else goes on.
 bool AlsaAudioOut::played_position(std::int64_t& played) {
   snd_pcm_sframes_t delay = 0;
-  const int err = snd_pcm_delay(pcm_.pcm(), &delay);
+  int err = 0;
+  switch (snd_pcm_state(pcm_.pcm())) {
+    case SND_PCM_STATE_XRUN: err = -EPIPE; break;
+    case SND_PCM_STATE_SUSPENDED: err = -ESTRPIPE; break;
+    default: err = snd_pcm_delay(pcm_.pcm(), &delay);
+  }
   if (err < 0) {
     if (!recover(err)) return false;
     delay = 0;  // recovered: the device holds nothing any more
@@ -231,9 +247,46 @@ bool AlsaAudioOut::write_queued() {
   return true;
 }
 
+// Everything queued is written and the device says it is playing, yet
+// nothing has been heard for a while: a sound server whose stream ran dry
+// may wait to be filled to its start level before it plays again, while
+// the ring waits for its oldest buffer to be played before it can give
+// more. Neither side would move again.
+bool AlsaAudioOut::stalled(std::int64_t played) {
+  const auto now = std::chrono::steady_clock::now();
+  if (played != last_played_ || write_pos_ < queue_.size() ||
+      snd_pcm_state(pcm_.pcm()) != SND_PCM_STATE_RUNNING) {
+    last_played_ = played;
+    last_progress_ = now;
+    return false;
+  }
+  return now - last_progress_ > kStallLimit;
+}
+
+// Taken as an underrun: what the device held is dropped (it had been
+// silent that long anyway), the ring is refilled, and playback is started
+// afresh by hand, which a waiting sound server obeys.
+void AlsaAudioOut::restart_stalled() {
+  ++underruns_;
+  snd_pcm_drop(pcm_.pcm());
+  const int err = snd_pcm_prepare(pcm_.pcm());
+  if (err < 0) {
+    lose(snd_strerror(err));
+    return;
+  }
+  last_progress_ = std::chrono::steady_clock::now();
+  if (!finish_played_buffers()) return;
+  write_queued();
+}
+
 bool AlsaAudioOut::recover(int err) {
   if (err == -EPIPE) ++underruns_;
-  const int r = snd_pcm_recover(pcm_.pcm(), err, 1);
+  int r = snd_pcm_recover(pcm_.pcm(), err, 1);
+  // The PulseAudio plug-in can fail a call with an I/O error on a busy
+  // machine while its stream is still there (ALSA's recovery does not take
+  // that error); preparing the device again is enough. When the sound
+  // server is gone, that fails too.
+  if (r < 0) r = snd_pcm_prepare(pcm_.pcm());
   if (r < 0) {
     lose(snd_strerror(r));
     return false;

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -77,6 +78,12 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   bool finish_played_buffers();
   bool write_queued();
   bool recover(int err);
+  bool stalled(std::int64_t played);
+  void restart_stalled();
+
+  // Long enough for a sound server that is slow to begin a fresh stream
+  // on a busy machine; short beside the silence it ends.
+  static constexpr std::chrono::milliseconds kStallLimit{2000};
 
   AlsaPcm pcm_;
   BufferRing ring_;
@@ -86,6 +93,8 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   int write_pos_ = 0;           // queue entry being written
   std::int64_t written_ = 0;    // frames handed to the device
   std::atomic<std::int64_t> underruns_{0};
+  std::int64_t last_played_ = 0;  // the played position, and when it last moved
+  std::chrono::steady_clock::time_point last_progress_;
   QTimer idle_wake_;
   DeviceReconnect reconnect_;
   AudioThread* thread_ = nullptr;  // none: the creating thread

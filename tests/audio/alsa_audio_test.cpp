@@ -316,6 +316,47 @@ TEST_F(SoundServerTest, OutputPlaysOutWhatIsQueuedThenClosesTheDevice) {
   EXPECT_EQ(server_streams("sink-inputs"), 0);
 }
 
+// The program looks at the device again only after it has played all it
+// was given and run dry (a busy machine, a long paint). A device in that
+// state may still report what it held as not yet played, though it never
+// will play it: with nothing more to play it must close all the same, and
+// with more it must go on. Whether the sound server has begun to play by
+// the time the program looks away varies, so the first case is tried a
+// few times over.
+TEST_F(SoundServerTest, OutputClosesWhenTheProgramLooksAgainOnlyAfterTheDeviceRanDry) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    AlsaAudioOut out;
+    configure_out(out);
+    out.BufferSize = 400;  // 25 ms
+    ToneFill fill;
+    fill.result_of = [](int call) { return call < 4; };
+    out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+    ASSERT_TRUE(out.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // 100 ms queued
+    ASSERT_TRUE(run_until([&] { return !out.Running(); }, 15000));
+    EXPECT_EQ(fill.addresses.size(), 8u);
+    EXPECT_EQ(server_streams("sink-inputs"), 0);
+  }
+}
+
+TEST_F(SoundServerTest, OutputGoesOnWhenTheProgramLooksAgainOnlyAfterTheDeviceRanDry) {
+  AlsaAudioOut out;
+  configure_out(out);
+  out.BufferSize = 400;  // 25 ms
+  ToneFill fill;
+  out.OnFillBuffer = [&](std::uint8_t* b, std::int32_t& s) { return fill(b, s); };
+  ASSERT_TRUE(out.Start());
+  // Playing (the first buffer came back for a refill), then looked at
+  // again only after far longer than the 100 ms queued.
+  ASSERT_TRUE(run_until([&] { return fill.addresses.size() >= 5; }, 15000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(run_until([&] { return fill.addresses.size() >= 5 + 20; }, 15000))
+      << fill.addresses.size() << " fills";
+  EXPECT_TRUE(out.Running());
+  EXPECT_GE(out.Underruns(), 1);
+}
+
 TEST_F(SoundServerTest, OutputGoesOnAfterTheProgramFellBehind) {
   AlsaAudioOut out;
   configure_out(out);
