@@ -13,7 +13,7 @@ const char* const kInputLost = "Sound input lost \u2014 reconnecting\u2026";
 AlsaAudioIn::AlsaAudioIn()
     : reconnect_([this] {
         if (!start_stream(false)) return false;
-        if (OnDeviceNotice) OnDeviceNotice("");
+        raise_device_notice(OnDeviceNotice, "");
         return true;
       }) {}
 
@@ -25,10 +25,11 @@ AlsaAudioIn::~AlsaAudioIn() {
   });
 }
 
-void AlsaAudioIn::RunOn(AudioThread* thread) {
+bool AlsaAudioIn::RunOn(AudioThread* thread) {
   Stop();
   thread_ = thread;
   reconnect_.move_to(thread->thread());
+  return true;
 }
 
 bool AlsaAudioIn::Start() {
@@ -90,7 +91,7 @@ void AlsaAudioIn::stop_here() {
   if (reconnect_.active()) {
     // Given up (or started afresh): the device is no longer awaited.
     reconnect_.cancel();
-    if (OnDeviceNotice) OnDeviceNotice("");
+    raise_device_notice(OnDeviceNotice, "");
   }
   close_stream();
 }
@@ -109,7 +110,7 @@ void AlsaAudioIn::lose(const std::string& why) {
   report_audio_problem("sound input \"" + device_ + "\" lost: " + why + "; reconnecting");
   close_stream();
   reconnect_.start();
-  if (OnDeviceNotice) OnDeviceNotice(kInputLost);
+  raise_device_notice(OnDeviceNotice, kInputLost);
 }
 
 std::int64_t AlsaAudioIn::DelayFrames() {

@@ -28,11 +28,9 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   AlsaAudioIn(const AlsaAudioIn&) = delete;
   AlsaAudioIn& operator=(const AlsaAudioIn&) = delete;
 
-  // Services the device on `thread` from now on: its events and handlers
-  // run there. Called before Start(), from the thread that created the
-  // component. The calls below may still come from any thread; they run
-  // on that one.
-  void RunOn(AudioThread* thread);
+  // Called from the thread that created the component. The calls below
+  // may then still come from any thread; they run on the audio thread.
+  bool RunOn(AudioThread* thread) override;
 
   // Opens and starts the device with the current settings (a running
   // stream is stopped first; not for use inside the component's own

@@ -11,7 +11,7 @@ const char* const kOutputLost = "Sound output lost \u2014 reconnecting\u2026";
 AlsaAudioOut::AlsaAudioOut()
     : reconnect_([this] {
         if (!start_stream(false)) return false;
-        if (OnDeviceNotice) OnDeviceNotice("");
+        raise_device_notice(OnDeviceNotice, "");
         return true;
       }) {
   idle_wake_.setSingleShot(true);
@@ -32,11 +32,12 @@ AlsaAudioOut::~AlsaAudioOut() {
   });
 }
 
-void AlsaAudioOut::RunOn(AudioThread* thread) {
+bool AlsaAudioOut::RunOn(AudioThread* thread) {
   Stop();
   thread_ = thread;
   idle_wake_.moveToThread(thread->thread());
   reconnect_.move_to(thread->thread());
+  return true;
 }
 
 bool AlsaAudioOut::Start() {
@@ -96,7 +97,7 @@ void AlsaAudioOut::stop_here() {
   if (reconnect_.active()) {
     // Given up (or started afresh): the device is no longer awaited.
     reconnect_.cancel();
-    if (OnDeviceNotice) OnDeviceNotice("");
+    raise_device_notice(OnDeviceNotice, "");
   }
   close_stream();
 }
@@ -114,7 +115,7 @@ void AlsaAudioOut::lose(const std::string& why) {
   report_audio_problem("sound output \"" + device_ + "\" lost: " + why + "; reconnecting");
   close_stream();
   reconnect_.start();
-  if (OnDeviceNotice) OnDeviceNotice(kOutputLost);
+  raise_device_notice(OnDeviceNotice, kOutputLost);
 }
 
 std::int64_t AlsaAudioOut::DelayFrames() {

@@ -30,11 +30,9 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   AlsaAudioOut(const AlsaAudioOut&) = delete;
   AlsaAudioOut& operator=(const AlsaAudioOut&) = delete;
 
-  // Services the device on `thread` from now on: its events and handlers
-  // run there. Called before Start(), from the thread that created the
-  // component. The calls below may still come from any thread; they run
-  // on that one.
-  void RunOn(AudioThread* thread);
+  // Called from the thread that created the component. The calls below
+  // may then still come from any thread; they run on the audio thread.
+  bool RunOn(AudioThread* thread) override;
 
   // (Re)starts, not from inside the component's own handler:
   // opens the device, fills every buffer of the ring through OnFillBuffer

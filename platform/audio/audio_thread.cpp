@@ -34,9 +34,9 @@ AudioThread::AudioThread() {
 }
 
 AudioThread::~AudioThread() {
-  run([this] { delete context_; });
   thread_.quit();
   thread_.wait();
+  delete context_;  // its thread has ended: nothing can be queued to it any more
 }
 
 void AudioThread::run(const std::function<void()>& job) {

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 #include <functional>
+#include <string>
 
 namespace zerbin {
 
@@ -24,5 +25,11 @@ class DeviceReconnect {
   QTimer timer_;
   std::function<bool()> reopen_;
 };
+
+// Raises a component's OnDeviceNotice (when set) under the handler lock,
+// as its buffer events are raised: the window may set it while the
+// device runs on the audio thread.
+void raise_device_notice(const std::function<void(const std::string&)>& notice,
+                         const std::string& text);
 
 }  // namespace zerbin

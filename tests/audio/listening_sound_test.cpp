@@ -16,6 +16,8 @@
 // wherever it touches the receiver.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +101,18 @@ class ListeningSoundTest : public ::testing::Test {
     origin_ = Clock::now();
     in_.RunOn(&audio_thread_);
     out_.RunOn(&audio_thread_);
+    // This thread's player and recorder stand for the radio and the
+    // listener, which never wait for the processor: where the system
+    // allows, they run real-time too (below the receiver's audio thread),
+    // so that two CPU hogs beside the test starve neither. What is
+    // measured is the receiver.
+    sched_param param{};
+    param.sched_priority = 2;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  }
+  void TearDown() override {
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
   }
   void start_receiver(bool low_latency) {
     HandlerLock::Scope window_event;
