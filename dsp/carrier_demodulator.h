@@ -66,6 +66,8 @@ struct CarrierPlan {
   double audio_pass_hz = 0;    // the audio filter's passband (at 8000 Hz)
   double audio_stop_hz = 0;
   double deviation_hz = 0;     // FM: the nominal deviation
+
+  bool operator==(const CarrierPlan&) const = default;
 };
 
 // The plan for a detector, a channel width (snapped to the nearest offered

@@ -5,7 +5,8 @@
 namespace zerbin {
 
 template <std::int32_t n>
-DecimatedBlock DecimatingFirPair<n>::process(const IqBlock& in, std::int32_t limit) {
+DecimatedBlock DecimatingFirPair<n>::process(const IqBlock& in, std::int32_t limit,
+                                             bool form_kept) {
   const std::int32_t m = in.count;
   if (in.i != i_.inputs()) std::copy(in.i, in.i + m, i_.inputs());
   if (in.q != q_.inputs()) std::copy(in.q, in.q + m, q_.inputs());
@@ -21,7 +22,7 @@ DecimatedBlock DecimatingFirPair<n>::process(const IqBlock& in, std::int32_t lim
   const std::int32_t kept = first_kept < 0 ? 0 : (m - 1 - first_kept) / decimation + 1;
   count_ = kept == 0 ? count_ + m : m - 1 - (first_kept + (kept - 1) * decimation);
 
-  if (kept > 0) {
+  if (kept > 0 && form_kept) {
     const double* src_i = i_.history();
     const double* src_q = q_.history();
     const std::int32_t length = FirBlock<n>::kOld + m;
@@ -45,7 +46,7 @@ DecimatedBlock DecimatingFirPair<n>::process(const IqBlock& in, std::int32_t lim
   }
 
   DecimatedBlock out;
-  out.kept = {out_i_.data(), out_q_.data(), kept};
+  out.kept = {out_i_.data(), out_q_.data(), form_kept ? kept : 0};
   out.last_i = i_.last_output(m);
   out.last_q = q_.last_output(m);
   i_.store(m);

@@ -46,8 +46,12 @@ class DecimatingFirPair {
   double* inputs_i() { return i_.inputs(); }
   double* inputs_q() { return q_.inputs(); }
 
-  // 1 <= in.count <= kBlockFrames; limit + 1 <= kMaxDecimation.
-  DecimatedBlock process(const IqBlock& in, std::int32_t limit);
+  // 1 <= in.count <= kBlockFrames; limit + 1 <= kMaxDecimation. Without
+  // `form_kept` the history, the counter and the last outputs advance as
+  // always but the kept outputs are not formed (out.kept.count is 0): for
+  // a mode that listens elsewhere and only needs the filters current for
+  // its return.
+  DecimatedBlock process(const IqBlock& in, std::int32_t limit, bool form_kept = true);
 
  private:
   FirBlock<n> i_, q_;

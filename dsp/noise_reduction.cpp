@@ -8,10 +8,15 @@ namespace zerbin {
 namespace {
 constexpr double kSmoothing = 0.8;     // of each bin's power from frame to frame
 // The lowest of the smoothed power lies below its mean; this brings the
-// estimate back up to the noise's mean power (measured on white noise).
-constexpr double kMinimumBias = 2.5;
+// estimate back up to about 1 dB under the noise's mean power (measured on
+// white noise). A little low on purpose: where speech's quietest moments
+// lie not far above the noise (unpaused speech at 5 dB SNR), a full
+// estimate takes some of them away with it.
+constexpr double kMinimumBias = 1.8;
 constexpr double kDecisionDirected = 0.96;  // share of the previous frame in the a-priori SNR
-constexpr int kMedianHalfWidth = 8;         // bins each side
+// Steady: the highest of a band's sub-block minima within 7 dB of the
+// lowest. Noise stays within about 6 dB; unpaused speech spreads 8 to 18.
+constexpr double kSteadySpread = 5.0;
 constexpr double kNoiseFloorPower = 1.0;    // no division by zero in silence
 constexpr double kHuge = std::numeric_limits<double>::max();
 }  // namespace
@@ -24,6 +29,8 @@ void NoiseReduction::reset() {
   for (auto& a : sub_min_) a.fill(kHuge);
   cur_min_.fill(kHuge);
   lowest_.fill(0.0);
+  for (auto& a : sub_quiet_min_) a.fill(kHuge);
+  cur_quiet_min_.fill(kHuge);
   noise_.fill(kNoiseFloorPower);
   last_clean_.fill(0.0);
   frame_in_sub_ = 0;
@@ -38,6 +45,8 @@ void NoiseReduction::process(std::int16_t* samples, std::int32_t count) {
 }
 
 void NoiseReduction::estimate_noise() {
+  int filled = 0;  // sub-blocks with a minimum of their own
+  for (const StftBinArray& s : sub_min_) filled += s[0] < kHuge ? 1 : 0;
   for (int k = 0; k < kStftBins; ++k) {
     cur_min_[k] = std::min(cur_min_[k], smoothed_[k]);
     double low = cur_min_[k];
@@ -50,14 +59,55 @@ void NoiseReduction::estimate_noise() {
     cur_min_.fill(kHuge);
     frame_in_sub_ = 0;
   }
-  std::array<double, 2 * kMedianHalfWidth + 1> near{};
-  for (int k = 0; k < kStftBins; ++k) {
-    // Near the ends of the spectrum the window slides inwards.
-    const int first = std::clamp(k - kMedianHalfWidth, 0, kStftBins - static_cast<int>(near.size()));
-    std::copy(lowest_.begin() + first, lowest_.begin() + first + near.size(), near.begin());
-    std::nth_element(near.begin(), near.begin() + kMedianHalfWidth, near.end());
-    noise_[k] = std::max(kNoiseFloorPower, kMinimumBias * near[kMedianHalfWidth]);
+  // A whole second of sub-blocks first: a shorter stretch of unpaused
+  // speech may hold no dip between syllables and pass for steady.
+  std::array<bool, kGateBands> steady{};
+  for (int b = 0; b < kGateBands; ++b) {
+    steady[b] = filled == kSubBlocks && band_spread(b) <= kSteadySpread;
   }
+  for (int k = 0; k < kStftBins; ++k) {
+    const double low = median_near(lowest_, k);
+    const double estimate = std::max(kNoiseFloorPower, kMinimumBias * low);
+    // Only a steady floor may lift the estimate; anything may lower it.
+    noise_[k] = steady[std::min(k / kGateWidth, kGateBands - 1)] ? estimate
+                                                                : std::min(noise_[k], estimate);
+  }
+}
+
+// The power of the quieter half of each band's bins, and its lowest in
+// every sub-block.
+void NoiseReduction::track_quiet_half(const StftBinArray& power) {
+  std::array<double, kGateWidth> bins{};
+  for (int b = 0; b < kGateBands; ++b) {
+    std::copy(power.begin() + b * kGateWidth, power.begin() + (b + 1) * kGateWidth, bins.begin());
+    std::nth_element(bins.begin(), bins.begin() + kGateWidth / 2, bins.end());
+    double quiet = 0.0;
+    for (int j = 0; j < kGateWidth / 2; ++j) quiet += bins[j];
+    cur_quiet_min_[b] = std::min(cur_quiet_min_[b], quiet);
+  }
+  if (frame_in_sub_ + 1 == kFramesPerSub) {
+    sub_quiet_min_[sub_] = cur_quiet_min_;
+    cur_quiet_min_.fill(kHuge);
+  }
+}
+
+double NoiseReduction::band_spread(int b) const {
+  double low = kHuge, high = 0.0;
+  for (const GateArray& s : sub_quiet_min_) {
+    if (s[b] >= kHuge) continue;
+    low = std::min(low, s[b]);
+    high = std::max(high, s[b]);
+  }
+  return high / low;
+}
+
+// The median of a bin's and its 16 neighbours' values; near the ends of
+// the spectrum the window slides inwards.
+double NoiseReduction::median_near(const StftBinArray& values, int k) {
+  const int first = std::clamp(k - kMedianHalfWidth, 0, kStftBins - static_cast<int>(near_.size()));
+  std::copy(values.begin() + first, values.begin() + first + near_.size(), near_.begin());
+  std::nth_element(near_.begin(), near_.begin() + kMedianHalfWidth, near_.end());
+  return near_[kMedianHalfWidth];
 }
 
 void NoiseReduction::weigh(const StftBinArray& power, StftBinArray& gain) {
@@ -74,6 +124,7 @@ void NoiseReduction::weigh(const StftBinArray& power, StftBinArray& gain) {
   for (int k = 0; k < kStftBins; ++k) {
     smoothed_[k] = kSmoothing * smoothed_[k] + (1.0 - kSmoothing) * power[k];
   }
+  track_quiet_half(power);
   estimate_noise();
   for (int k = 0; k < kStftBins; ++k) {
     const double posterior = power[k] / noise_[k];

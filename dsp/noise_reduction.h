@@ -14,6 +14,15 @@
 // quiet bed of the noise rather than silence between words. Against the
 // LMS predictor (LmsNoiseReduction) it gains more at every SNR, keeps
 // tones within a fraction of a dB and keeps the voice's upper harmonics.
+//
+// Speech that never pauses (fast talk, a contest pile-up) has no quiet
+// moment of noise alone: the dips between its syllables would be taken for
+// the noise and the quieter syllables turned down with it. What tells them
+// apart is that noise is steady: in each 1000 Hz band, the quieter half of
+// the bins has about the same lowest power in every 64 ms of the second,
+// whereas speech dips in all its bins at once between syllables and not in
+// between. So the estimate may rise only while its band has been steady
+// for the whole second; it may fall at any time.
 // Delay: kStftDelay (64 ms).
 
 #include <array>
@@ -37,14 +46,27 @@ class NoiseReduction {
  private:
   void weigh(const StftBinArray& power, StftBinArray& gain);
   void estimate_noise();
+  double median_near(const StftBinArray& values, int k);
+  void track_quiet_half(const StftBinArray& power);
+  double band_spread(int band) const;
 
-  static constexpr int kFramesPerSub = 8;
-  static constexpr int kSubBlocks = 8;  // 8 x 8 frames of 16 ms: about a second
+  static constexpr int kGateWidth = 64;  // bins: 1000 Hz
+  static constexpr int kGateBands = (kStftBins - 1) / kGateWidth;
+  using GateArray = std::array<double, kGateBands>;
+
+  static constexpr int kMedianHalfWidth = 8;  // bins each side
+
+  static constexpr int kFramesPerSub = 4;
+  static constexpr int kSubBlocks = 16;  // 16 x 4 frames of 16 ms: about a second
   StftFrames frames_;
   StftBinArray smoothed_{};
   std::array<StftBinArray, kSubBlocks> sub_min_{};
   StftBinArray cur_min_{};
   StftBinArray lowest_{};
+  // The power of each band's quieter half of bins: its lowest in every sub-block.
+  std::array<GateArray, kSubBlocks> sub_quiet_min_{};
+  GateArray cur_quiet_min_{};
+  std::array<double, 2 * kMedianHalfWidth + 1> near_{};
   StftBinArray noise_{};
   StftBinArray last_clean_{};  // the previous frame's weighted power
   int frame_in_sub_ = 0;

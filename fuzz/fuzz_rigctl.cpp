@@ -2,7 +2,8 @@
 // small receiver. Whatever arrives: the answers are whole lines, the
 // receiver stays tuned inside its band, and the answers and the receiver
 // are the same whether the bytes come at once or split (at a place the
-// first byte chooses), as a network splits them.
+// first byte chooses), as a network splits them. The first byte's top bit
+// switches the station's frequency in CW on.
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zerbin::test::FakeReceiver whole_receiver, split_receiver;
   Radio radio;
   zerbin::RigctlSession whole(whole_receiver, &radio), split(split_receiver, &radio);
+  whole.set_cw_station((data[0] & 0x80) != 0);
+  split.set_cw_station((data[0] & 0x80) != 0);
   std::string whole_out, split_out;
   const bool whole_open = whole.feed(bytes, whole_out);
   bool split_open = split.feed(bytes.substr(0, cut), split_out);

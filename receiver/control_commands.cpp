@@ -21,6 +21,7 @@ ReceiverStatus ControlCommands::status() const {
   s.ssb_high = st.ssbo;
   s.cw_low = st.cwu;
   s.cw_high = st.cwo;
+  if (is_carrier_mode(st.mode)) s.carrier_width = st.mark_hi - st.mark_lo;
   s.iq_gain = st.iq_gain;
   s.iq_delay = st.iq_delay;
   s.started = receiver_.startup_complete();

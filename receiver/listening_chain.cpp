@@ -9,7 +9,6 @@ void ListeningChain::configure(const ListeningSettings& settings) {
   if (settings.noise_reduction && !settings_.noise_reduction) noise_reduction_.reset();
   if (settings.notch && !settings_.notch) notch_.reset();
   if (settings.agc && !settings_.agc) agc_.reset();
-  if (settings.noise_blanker && !settings_.noise_blanker) blanker_.reset();
   agc_.set_speed(settings.agc_speed);
   settings_ = settings;
 }
@@ -21,12 +20,6 @@ void ListeningChain::process(std::int16_t* samples, std::int32_t count, Mode mod
   if (settings_.notch && !is_cw(mode)) notch_.process(samples, count);
   if (settings_.agc) agc_.process(samples, count);
   apply_volume(samples, count, settings_.volume_db);
-}
-
-void ListeningChain::blank_input(RecordedFrames block, double sample_rate) {
-  if (!settings_.noise_blanker) return;
-  blanker_.configure(sample_rate, settings_.blanker_db);
-  blanker_.process(block);
 }
 
 }  // namespace zerbin

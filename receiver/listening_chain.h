@@ -1,8 +1,9 @@
 #pragma once
 
-// What the listener switches on, and the routines that do it. Before the
-// frame loop, the noise blanker on the buffer's I/Q frames. On every output
-// block after the frame loop, in order: signal meter (on the passband as
+// What the listener switches on, and the routines that do it on the 8000
+// Hz audio (the noise blanker, on the I/Q input, is the signal chain's
+// first stage and reads its settings from here). On every output block
+// after the frame loop, in order: signal meter (on the passband as
 // the filter left it), noise reduction, auto-notch (never in CW), AGC,
 // volume. With everything off nothing is touched at all. Fixed-size
 // state; nothing allocated.
@@ -11,7 +12,7 @@
 
 #include "dsp/agc.h"
 #include "dsp/auto_notch.h"
-#include "dsp/noise_blanker.h"
+#include "dsp/noise_blanker.h"  // the blanker's levels
 #include "dsp/noise_reduction.h"
 #include "dsp/signal_meter.h"
 #include "receiver/mode.h"
@@ -40,12 +41,9 @@ class ListeningChain {
   const ListeningSettings& settings() const { return settings_; }
 
   void process(std::int16_t* samples, std::int32_t count, Mode mode);
-  // The noise blanker on a buffer's frames as recorded, when it is on.
-  void blank_input(RecordedFrames block, double sample_rate);
 
   const SignalMeter& meter() const { return meter_; }
   const Agc& agc() const { return agc_; }
-  const NoiseBlanker& blanker() const { return blanker_; }
 
  private:
   ListeningSettings settings_;
@@ -53,7 +51,6 @@ class ListeningChain {
   NoiseReduction noise_reduction_;
   AutoNotch notch_;
   Agc agc_;
-  NoiseBlanker blanker_;
 };
 
 }  // namespace zerbin

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "receiver/station_frequency.h"
+
 namespace zerbin {
 
 namespace {
@@ -40,8 +42,12 @@ void RadioCoupling::radio_reading(std::int64_t hz, std::optional<Mode> mode) {
     pending_.reset();
   }
   if (options_.tuning_follows) {
-    if (moved) receiver_.tune_frequency(hz);  // nothing happens outside the band
+    // The mode first: in CW it says where the station lies from the dial.
     if (mode_changed) receiver_.set_mode(*mode);
+    if (moved || (mode_changed && options_.cw_station)) {
+      // Nothing happens outside the band.
+      receiver_.tune_frequency(dial_for_named_hz(receiver_.status(), options_.cw_station, hz));
+    }
   }
 }
 

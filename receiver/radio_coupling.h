@@ -36,6 +36,9 @@ struct CouplingOptions {
   bool lo_follows = false;
   std::int32_t lo_offset_hz = 0;  // LO = radio + this
   bool tuning_follows = false;
+  // In CW the radio's frequency is the station's (as transceivers show
+  // it): tuning follows so that the station lies at the passband's centre.
+  bool cw_station = false;
 };
 
 class RadioCoupling : public FrontEnd {

@@ -19,6 +19,8 @@ Receiver::Receiver(ReceiverWindow& window, TAudioIn& AudioIn1, TAudioOut& AudioO
 
 Receiver::~Receiver() = default;
 
+const NoiseBlanker& Receiver::blanker() const { return chain_->blanker(); }
+
 void Receiver::use_frame_by_frame() { frame_by_frame_ = true; }
 
 void Receiver::use_blocks(SimdLevel level) {

@@ -182,6 +182,8 @@ class Receiver {
 
   // What the listener switched on (all off at start).
   ListeningChain listening;
+  // The noise blanker's stage of the signal chain (for its counts).
+  const NoiseBlanker& blanker() const;
   PlaybackFifo playback_fifo;
   PlaybackLatency latency;
   // Normal playback plays the latest block: a block that a newer one

@@ -28,6 +28,8 @@ struct ReceiverStatus {
   Mode mode = Mode::lsb;
   std::int32_t ssb_low = 0, ssb_high = 0;  // SSB audio edges, Hz
   std::int32_t cw_low = 0, cw_high = 0;    // CW audio edges, Hz
+  // AM, SAM, FM: the passband's width around the carrier, Hz (0 otherwise).
+  std::int32_t carrier_width = 0;
   double iq_gain = 1.0;
   std::int32_t iq_delay = 0;  // 0.1 us
   bool started = false;       // start-up completed
@@ -55,8 +57,9 @@ class ReceiverCommands {
 
   // Selects a mode as its button does (CW on the sideband the mode names:
   // that sideband's button first where the other sideband is in use, then
-  // CW). A mode the receiver cannot do (an extra mode that is switched off;
-  // today every mode but USB, LSB and CW) returns false, nothing pressed.
+  // CW). A mode the receiver cannot do (an extra mode -- AM, SAM, FM --
+  // while the user has them switched off, or at a sample rate it cannot run
+  // at) returns false, nothing pressed.
   virtual bool set_mode(Mode mode) = 0;
 
   // The filter sliders: the SSB upper edge, the CW centre and width (Hz),

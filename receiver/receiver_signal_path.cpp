@@ -50,9 +50,6 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   out_count = 0;
   std::int32_t k = 0;  // frames in the spectrum capture
   const std::int32_t frames = Size / kBytesPerFrame;  // a partial frame is ignored
-  // The noise blanker (when on) works on the frames as recorded, before the trim pair.
-  listening.blank_input({Buffer, frames}, state.sample_rate);
-
   const std::int32_t decimation = state.decim_limit < 0 ? 1 : state.decim_limit + 1;
   if (frame_by_frame_ || decimation > SignalChain::kMaxDecimation) {
     run_frames_one_by_one(Buffer, frames, k);
@@ -103,7 +100,9 @@ void Receiver::show_queued_spectrum() {
 void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,
                                      std::int32_t& k) {
   for (std::int32_t f = 0; f < frames; ++f) {
-    const std::uint8_t* frame = Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame;
+    // The chain's first stage, the noise blanker, frame by frame.
+    const std::uint8_t* frame =
+        chain_->blank(Buffer + static_cast<std::ptrdiff_t>(f) * kBytesPerFrame, 1);
     sample_i = read_le16(frame) * state.iq_gain;  // the gain acts on I only
     sample_q = read_le16(frame + 2);
     decim_count = decim_count + 1;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "receiver/station_frequency.h"
+
 namespace zerbin {
 
 namespace {
@@ -54,7 +56,8 @@ std::string dump_state_text() {
 }
 
 std::int32_t passband_of(const ReceiverStatus& s) {
-  return is_cw(s.mode) ? s.cw_high - s.cw_low : s.ssb_high - s.ssb_low;
+  if (is_cw(s.mode)) return s.cw_high - s.cw_low;
+  return is_ssb(s.mode) ? s.ssb_high - s.ssb_low : s.carrier_width;
 }
 
 // Whole token as a number, nothing else.
@@ -96,36 +99,47 @@ struct Reply {
 
 using Args = std::vector<std::string_view>;
 
+// What a command works on.
+struct Target {
+  ReceiverCommands& receiver;
+  FrontEnd* front_end;
+  bool cw_station;  // frequencies in CW are the station's (station_frequency.h)
+};
+
 struct Command {
   char short_name;            // 0: long name only
   std::string_view long_name;  // without the backslash
   bool is_set;                // answers with the result code alone
   std::size_t args;           // how many arguments it takes
-  void (*run)(ReceiverCommands&, FrontEnd*, const Args&, Reply&);
+  void (*run)(const Target&, const Args&, Reply&);
 };
 
-void get_freq(ReceiverCommands& r, FrontEnd*, const Args&, Reply& reply) {
-  reply.values.emplace_back("Frequency", std::to_string(r.status().frequency_hz()));
+void get_freq(const Target& t, const Args&, Reply& reply) {
+  reply.values.emplace_back("Frequency",
+                            std::to_string(named_frequency_hz(t.receiver.status(), t.cw_station)));
 }
 
-void set_freq(ReceiverCommands& r, FrontEnd* front_end, const Args& args, Reply& reply) {
-  const std::optional<std::int64_t> hz = frequency_hz(args[0]);
-  if (!hz) {
+void set_freq(const Target& t, const Args& args, Reply& reply) {
+  std::optional<std::int64_t> hz = frequency_hz(args[0]);
+  if (hz) hz = dial_for_named_hz(t.receiver.status(), t.cw_station, *hz);
+  if (!hz || *hz <= 0) {
     reply.result = RigctlResult::invalid;
-  } else if (!r.tune_frequency(*hz) && (front_end == nullptr || !front_end->drive_to(*hz))) {
+  } else if (!t.receiver.tune_frequency(*hz) &&
+             (t.front_end == nullptr || !t.front_end->drive_to(*hz))) {
     reply.result = RigctlResult::invalid;  // outside the band, and no radio to move it
   }
 }
 
-void get_mode(ReceiverCommands& r, FrontEnd*, const Args&, Reply& reply) {
-  const ReceiverStatus s = r.status();
+void get_mode(const Target& t, const Args&, Reply& reply) {
+  const ReceiverStatus s = t.receiver.status();
   reply.values.emplace_back("Mode", std::string(hamlib_mode_name(s.mode)));
   reply.values.emplace_back("Passband", std::to_string(passband_of(s)));
 }
 
 // The passband: -1 keeps it, 0 keeps the mode's usual one (the sliders'),
 // a width sets the SSB upper edge or the CW width as the slider would.
-void set_mode(ReceiverCommands& r, FrontEnd*, const Args& args, Reply& reply) {
+void set_mode(const Target& t, const Args& args, Reply& reply) {
+  ReceiverCommands& r = t.receiver;
   const std::optional<Mode> mode = mode_from_hamlib_name(args[0]);
   const std::optional<std::int64_t> passband = number<std::int64_t>(args[1]);
   if (!mode || !passband || *passband < -1) {
@@ -146,52 +160,52 @@ void set_mode(ReceiverCommands& r, FrontEnd*, const Args& args, Reply& reply) {
   }
 }
 
-void get_vfo(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) {
+void get_vfo(const Target&, const Args&, Reply& reply) {
   reply.values.emplace_back("VFO", "VFOA");
 }
 
 // One receiver, one VFO: the names a client may use for it are taken.
-void set_vfo(ReceiverCommands&, FrontEnd*, const Args& args, Reply& reply) {
+void set_vfo(const Target&, const Args& args, Reply& reply) {
   for (std::string_view name : {"VFOA", "currVFO", "Main", "MainA", "VFO", "RX"}) {
     if (args[0] == name) return;
   }
   reply.result = RigctlResult::invalid;
 }
 
-void get_ptt(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) {
+void get_ptt(const Target&, const Args&, Reply& reply) {
   reply.values.emplace_back("PTT", "0");
 }
 
 // A receiver never transmits: "receive" is taken, anything else is not.
-void set_ptt(ReceiverCommands&, FrontEnd*, const Args& args, Reply& reply) {
+void set_ptt(const Target&, const Args& args, Reply& reply) {
   if (args[0] != "0") reply.result = RigctlResult::not_available;
 }
 
-void get_split_vfo(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) {
+void get_split_vfo(const Target&, const Args&, Reply& reply) {
   reply.values.emplace_back("Split", "0");
   reply.values.emplace_back("TX VFO", "VFOA");
 }
 
 // 0: the client names no VFO in its commands.
-void chk_vfo(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) {
+void chk_vfo(const Target&, const Args&, Reply& reply) {
   reply.values.emplace_back("ChkVFO", "0");
 }
 
-void dump_state(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) {
+void dump_state(const Target&, const Args&, Reply& reply) {
   std::string text = dump_state_text();
   text.pop_back();  // the answer's own line end follows
   reply.values.emplace_back("", std::move(text));
 }
 
-void get_powerstat(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) {
+void get_powerstat(const Target&, const Args&, Reply& reply) {
   reply.values.emplace_back("Power Status", "1");
 }
 
-void get_lock_mode(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) {
+void get_lock_mode(const Target&, const Args&, Reply& reply) {
   reply.values.emplace_back("Locked", "0");
 }
 
-void quit(ReceiverCommands&, FrontEnd*, const Args&, Reply& reply) { reply.close = true; }
+void quit(const Target&, const Args&, Reply& reply) { reply.close = true; }
 
 constexpr std::array kCommands = {
     Command{'f', "get_freq", false, 0, get_freq},
@@ -260,7 +274,7 @@ std::string RigctlSession::answer(std::string_view line) {
   if (args.size() != command->args) {
     reply.result = RigctlResult::invalid;
   } else {
-    command->run(receiver_, front_end_, args, reply);
+    command->run({receiver_, front_end_, cw_station_}, args, reply);
   }
   if (reply.close) {
     closed_ = true;

@@ -47,12 +47,17 @@ class RigctlSession {
   // The radio connected now, or null.
   void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
 
+  // In CW, read and set the station's frequency rather than the dial
+  // (receiver/station_frequency.h).
+  void set_cw_station(bool on) { cw_station_ = on; }
+
   // Answers one command line (without its line end).
   std::string answer(std::string_view line);
 
  private:
   ReceiverCommands& receiver_;
   FrontEnd* front_end_;
+  bool cw_station_ = false;
   std::string line_;
   bool dropping_ = false;  // inside a line that has grown too long
   bool closed_ = false;

@@ -57,6 +57,11 @@ void RigctlServer::set_front_end(FrontEnd* front_end) {
   for (auto& c : clients_) c->session.set_front_end(front_end);
 }
 
+void RigctlServer::set_cw_station(bool on) {
+  cw_station_ = on;
+  for (auto& c : clients_) c->session.set_cw_station(on);
+}
+
 void RigctlServer::accept_clients() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     if (client_count() >= kMaxClients) {
@@ -68,6 +73,7 @@ void RigctlServer::accept_clients() {
     // the system's buffers until the session has answered what came first.
     socket->setReadBufferSize(16 * 1024);
     clients_.push_back(std::make_unique<Client>(socket, receiver_, front_end_));
+    clients_.back()->session.set_cw_station(cw_station_);
     Client* client = clients_.back().get();
     connect(socket, &QTcpSocket::readyRead, this, [this, client] { read_from(client); });
     connect(socket, &QTcpSocket::disconnected, this, [this, client] { forget(client); });

@@ -46,6 +46,8 @@ class RigctlServer : public QObject {
 
   // The radio a set frequency outside the band may move, or null.
   void set_front_end(FrontEnd* front_end);
+  // Every session, present and future: in CW the station's frequency.
+  void set_cw_station(bool on);
 
  private:
   struct Client;
@@ -55,6 +57,7 @@ class RigctlServer : public QObject {
 
   ReceiverCommands& receiver_;
   FrontEnd* front_end_ = nullptr;
+  bool cw_station_ = false;
   QTcpServer* server_;
   std::vector<std::unique_ptr<Client>> clients_;
 };

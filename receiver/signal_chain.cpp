@@ -8,6 +8,7 @@ namespace zerbin {
 
 SignalChain::SignalChain(Receiver& rx)
     : rx_(rx),
+      blanker_(rx.state, rx.listening),
       input_(rx.state, rx.del_i_coef, rx.del_i_line, rx.del_q_coef, rx.del_q_line),
       mixer_(rx.state, {rx.nco_phase, rx.nco_angle, rx.nco_sin, rx.nco_cos}),
       channel_(rx.ssb_i_coef, rx.ssb_i_line, rx.ssb_q_coef, rx.ssb_q_line, rx.decim_count),
@@ -27,17 +28,21 @@ void SignalChain::use(SimdLevel level) {
 }
 
 void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured) {
-  const IqBlock trimmed = input_.process(frames, m);
+  const IqBlock trimmed = input_.process(blanker_.process(frames, m), m);
   capture(trimmed, captured);
   mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
-  const DecimatedBlock channel =
-      channel_.process({channel_.inputs_i(), channel_.inputs_q(), m}, rx_.state.decim_limit);
+  // The extra modes listen through the carrier's detector; the SSB pair
+  // still takes every frame (so SSB and CW return with a current history)
+  // but forms no kept outputs, which nobody would hear.
+  const bool carrier = is_carrier_mode(rx_.state.mode);
+  const DecimatedBlock channel = channel_.process(
+      {channel_.inputs_i(), channel_.inputs_q(), m}, rx_.state.decim_limit, !carrier);
   rx_.sample_i = channel.last_i;
   rx_.sample_q = channel.last_q;
-  if (is_carrier_mode(rx_.state.mode)) {
-    // The extra modes: every frame's mixer output (still in the channel
-    // filter's input slots) to the carrier's detector, which keeps the
-    // frames the counter picks; the SSB pair has advanced as always.
+  if (carrier) {
+    // Every frame's mixer output (still in the channel filter's input
+    // slots) to the carrier's detector, which keeps the frames the counter
+    // picks.
     rx_.detect_carrier(channel_.inputs_i(), channel_.inputs_q(), m);
     return;
   }

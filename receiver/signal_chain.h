@@ -3,6 +3,7 @@
 // The signal path a block of frames at a time, as a chain of stages, each
 // with one job and its own working storage:
 //
+//   NoiseBlankerStage     impulses in the frames blanked, when on (its own)
 //   InputTrimStage        frames -> I x gain, Q -> trim pair      (del_*_line)
 //     the spectrum capture of the trimmed block                  (spec_re, spec_im)
 //   OscillatorMixerStage  the oscillator turns the band down     (nco_*)
@@ -26,6 +27,7 @@
 #include "dsp/fir_rows.h"
 #include "receiver/detector_stage.h"
 #include "receiver/input_trim_stage.h"
+#include "receiver/noise_blanker_stage.h"
 #include "receiver/oscillator_mixer_stage.h"
 
 namespace zerbin {
@@ -46,11 +48,18 @@ class SignalChain {
   // frames in the spectrum capture so far.
   void process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured);
 
+  // The first stage alone, for the frame-by-frame path.
+  const std::uint8_t* blank(const std::uint8_t* frames, std::int32_t m) {
+    return blanker_.process(frames, m);
+  }
+  const NoiseBlanker& blanker() const { return blanker_.blanker(); }
+
  private:
   void capture(const IqBlock& trimmed, std::int32_t& captured);
   void store_output(const std::int32_t* samples, std::int32_t count);
 
   Receiver& rx_;
+  NoiseBlankerStage blanker_;
   InputTrimStage input_;
   OscillatorMixerStage mixer_;
   DecimatingFirPair<kSsbTaps> channel_;

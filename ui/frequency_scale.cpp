@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/numtext/numtext.h"
@@ -13,6 +14,12 @@ namespace {
 
 constexpr double kGapPx = 12.0;
 constexpr int kTickPx = 4;
+constexpr int kMarkTextPx = 120;  // a longer name is cut short with "…"
+const QColor kMarkColour(255, 215, 0);
+
+bool touch(const ScaleLabel& a, const ScaleLabel& b) {
+  return a.left < b.left + b.width + kGapPx / 2 && b.left < a.left + a.width + kGapPx / 2;
+}
 
 QString khz_text(double khz, int decimals) {
   QString text = QString::number(khz, 'f', decimals);
@@ -72,14 +79,50 @@ std::vector<ScaleLabel> FrequencyScale::labels() const {
   return out;
 }
 
+void FrequencyScale::set_marks(std::vector<ScaleMark> marks) {
+  marks_ = std::move(marks);
+  update();
+}
+
+std::vector<ScaleLabel> FrequencyScale::mark_labels() const {
+  std::vector<ScaleLabel> out;
+  const int W = width();
+  if (state_.sample_rate <= 0 || W <= 0) return out;
+  const QFontMetrics metrics = fontMetrics();
+  for (const ScaleMark& mark : marks_) {
+    const double offset_hz = static_cast<double>(mark.hz - std::int64_t{state_.lo_qrg} * 1000);
+    if (std::abs(offset_hz) > state_.sample_rate / 2.0) continue;
+    const int x = static_cast<int>(std::lround(offset_column(offset_hz, W, state_.sample_rate)));
+    const QString text = metrics.elidedText(mark.text, Qt::ElideRight, kMarkTextPx);
+    const int w = metrics.horizontalAdvance(text);
+    // Kept inside the scale, the tick still at its column.
+    const int left = std::clamp(x - w / 2, 0, std::max(0, W - w));
+    const ScaleLabel label{x, text, left, w};
+    if (std::none_of(out.begin(), out.end(), [&](const ScaleLabel& o) { return touch(o, label); })) {
+      out.push_back(label);
+    }
+  }
+  return out;
+}
+
 void FrequencyScale::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(0, 0, 0));
-  painter.setPen(QColor(200, 200, 200));
   const QFontMetrics metrics = fontMetrics();
+  const std::vector<ScaleLabel> marks = mark_labels();
+  painter.setPen(QColor(200, 200, 200));
   for (const ScaleLabel& label : labels()) {
+    if (std::any_of(marks.begin(), marks.end(),
+                    [&](const ScaleLabel& m) { return touch(m, label); })) {
+      continue;
+    }
     painter.drawLine(label.x, 0, label.x, kTickPx - 1);
     painter.drawText(label.left, kTickPx + metrics.ascent(), label.text);
+  }
+  painter.setPen(kMarkColour);
+  for (const ScaleLabel& mark : marks) {
+    painter.drawLine(mark.x, 0, mark.x, kTickPx - 1);
+    painter.drawText(mark.left, kTickPx + metrics.ascent(), mark.text);
   }
 }
 

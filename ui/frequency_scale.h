@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 #include "receiver/receiver_state.h"
@@ -18,6 +19,12 @@ struct ScaleLabel {
   QString text;   // kHz
   int left = 0;   // the text's extent, centred under the column
   int width = 0;
+};
+
+// A named frequency shown on the scale (a memory).
+struct ScaleMark {
+  std::int64_t hz = 0;
+  QString text;
 };
 
 // The smallest round step (kHz) whose labels, `label_px` wide, stay at
@@ -32,6 +39,15 @@ class FrequencyScale : public QWidget {
   // that would reach past either end is left out.
   std::vector<ScaleLabel> labels() const;
 
+  // Named frequencies to show (none by default: the scale is then as it
+  // always is). Those inside the band are labelled at their column, in
+  // their own colour; a frequency label they would touch is left out, and
+  // of marks that would touch each other the first in the list wins.
+  void set_marks(std::vector<ScaleMark> marks);
+  const std::vector<ScaleMark>& marks() const { return marks_; }
+  // The marks' labels for the current width and state.
+  std::vector<ScaleLabel> mark_labels() const;
+
   QSize sizeHint() const override;
 
  protected:
@@ -39,6 +55,7 @@ class FrequencyScale : public QWidget {
 
  private:
   const ReceiverState& state_;
+  std::vector<ScaleMark> marks_;
 };
 
 }  // namespace zerbin

@@ -10,6 +10,7 @@
 #include "platform/audio/sigmf_meta.h"
 #include "platform/audio/stream_format.h"
 #include "platform/toolkit/image_control.h"
+#include "ui/cw_station_display.h"
 #include "ui/device_menu.h"
 #include "ui/recording_names.h"
 #include "ui/spectrum_menu.h"
@@ -19,10 +20,6 @@ namespace zerbin {
 namespace {
 
 constexpr std::int32_t kAudioRate = 8000;
-
-std::int64_t receive_hz(const ReceiverState& state) {
-  return static_cast<std::int64_t>(state.lo_qrg) * 1000 + state.tune_offset;
-}
 
 }  // namespace
 
@@ -59,7 +56,7 @@ std::string RecordingControl::new_path(const QString& kind, QDateTime& start) co
   const QString folder = recording_folder();
   QDir().mkpath(folder);
   return QDir(folder)
-      .filePath(recording_file_name(start, receive_hz(form_.receiver().state), kind))
+      .filePath(recording_file_name(start, named_frequency_now(form_), kind))
       .toStdString();
 }
 

@@ -16,6 +16,7 @@
 #include "receiver/receiver_commands.h"
 #include "receiver/rigctl_protocol.h"
 #include "receiver/rigctl_server.h"
+#include "ui/cw_station_display.h"
 #include "ui/device_menu.h"
 #include "ui/spectrum_menu.h"
 #include "ui/tform1.h"
@@ -65,7 +66,18 @@ StationControl::StationControl(TForm1& form, ReceiverCommands& commands)
   coupling_options_.lo_follows = settings->value(kLoFollowsKey, true).toBool();
   coupling_options_.lo_offset_hz = settings->value(kLoOffsetKey, 0).toInt();
   coupling_options_.tuning_follows = settings->value(kTuningFollowsKey, false).toBool();
+  cw_display_ = new CwStationDisplay(form_);
   build_menu();
+  if (cw_station_switched_on()) set_cw_station(true);
+}
+
+void StationControl::set_cw_station(bool on) {
+  remember_cw_station(on);
+  coupling_options_.cw_station = on;
+  if (coupling_) coupling_->set_options(coupling_options_);
+  server_->set_cw_station(on);
+  cw_display_->set_on(on);
+  sync_actions();
 }
 
 StationControl::~StationControl() { forget_radio(); }
@@ -166,9 +178,11 @@ void StationControl::disconnect_radio(bool remember) {
 }
 
 void StationControl::set_coupling(const CouplingOptions& options, bool remember) {
+  const bool cw_station = coupling_options_.cw_station;  // a switch of its own
   coupling_options_ = options;
+  coupling_options_.cw_station = cw_station;
   if (coupling_) {
-    coupling_->set_options(options);
+    coupling_->set_options(coupling_options_);
     // Applied at once, from what the radio last said.
     if (link_->state().connected) coupling_->radio_reading(link_->state().hz, link_->state().mode);
   }
@@ -206,6 +220,7 @@ bool StationControl::go_to_band(const AmateurBand& band) {
 void StationControl::radio_changed(const RadioState& state) {
   if (state.connected) {
     if (coupling_) coupling_->radio_reading(state.hz, state.mode);
+    cw_display_->refresh();  // after a new LO
     QString text = QStringLiteral("Radio: ") +
                    QString::fromStdString(
                        frequency_text(static_cast<double>(state.hz) / 1000.0, decimal_separator())) +
@@ -256,6 +271,9 @@ void StationControl::build_menu() {
     o.tuning_follows = on;
     set_coupling(o, true);
   });
+  cw_station_ = menu_->addAction(QStringLiteral("In CW, show the station's frequency"));
+  cw_station_->setCheckable(true);
+  connect(cw_station_, &QAction::triggered, this, [this](bool on) { set_cw_station(on); });
   menu_->addSeparator();
   server_switch_ = menu_->addAction(QString());
   server_switch_->setCheckable(true);
@@ -272,6 +290,7 @@ void StationControl::sync_actions() {
   tuning_follows_->setChecked(coupling_options_.tuning_follows);
   offset_->setText(QStringLiteral("LO offset from the radio: %1 Hz...")
                        .arg(coupling_options_.lo_offset_hz));
+  cw_station_->setChecked(coupling_options_.cw_station);
   server_switch_->setChecked(server_->is_listening());
   server_switch_->setText(QStringLiteral("rigctl server on ") + address_text(server_address_));
 }

@@ -26,6 +26,7 @@ class QMenu;
 
 namespace zerbin {
 
+class CwStationDisplay;
 class ReceiverCommands;
 class RigctlServer;
 class TForm1;
@@ -60,6 +61,12 @@ class StationControl : public QObject {
   // receiver's band it tunes there; else the radio moves. False (and
   // nothing changes) where neither can be.
   bool go_to_band(const AmateurBand& band);
+  // "In CW, show the station's frequency" (remembered): the display, the
+  // rigctl server, the radio's coupling, typed frequencies, memories and
+  // recordings' names all take the station's frequency in CW
+  // (receiver/station_frequency.h).
+  void set_cw_station(bool on);
+  bool cw_station() const { return coupling_options_.cw_station; }
 
   RigctlServer& server() { return *server_; }
   RadioLink* radio() { return link_.get(); }
@@ -95,6 +102,8 @@ class StationControl : public QObject {
   QAction* tuning_follows_ = nullptr;
   QAction* offset_ = nullptr;
   QAction* server_switch_ = nullptr;
+  QAction* cw_station_ = nullptr;
+  CwStationDisplay* cw_display_ = nullptr;
 };
 
 }  // namespace zerbin

@@ -14,6 +14,7 @@
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
 #include "ui/audio_extras.h"
+#include "ui/extra_modes.h"
 #include "ui/markers.h"
 #include "ui/spectrum_menu.h"
 #include "ui/tuning_input.h"
@@ -59,6 +60,8 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   audio_extras_ = new AudioExtras(*this);
   // After the extras, which size the window for themselves.
   new WindowPlace(*this);
+  // Its menu after every item that names its accelerator itself.
+  extra_modes_ = new ExtraModes(*this);
 }
 
 // The input and view extras watch the window's controls through event

@@ -27,6 +27,7 @@ namespace zerbin {
 
 class AudioExtras;
 class AudioThread;
+class ExtraModes;
 class SpectrumQueue;
 class ImageControl;
 class SpectrumMenu;
@@ -108,6 +109,8 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   TrimExtras& trimExtras() { return *trim_extras_; }
   // AGC, volume, meter, noise reduction, notch, low latency (Audio submenu).
   AudioExtras& audioExtras() { return *audio_extras_; }
+  // AM, SAM and FM (Modes submenu; off unless the user switched them on).
+  ExtraModes& extraModes() { return *extra_modes_; }
 
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
@@ -174,6 +177,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   ViewExtras* view_extras_ = nullptr;
   std::unique_ptr<TrimExtras> trim_extras_;  // gone before the receiver
   AudioExtras* audio_extras_ = nullptr;
+  ExtraModes* extra_modes_ = nullptr;
 };
 
 }  // namespace zerbin

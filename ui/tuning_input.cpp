@@ -18,6 +18,8 @@
 #include "platform/numtext/numtext.h"
 #include "platform/toolkit/image_control.h"
 #include "receiver/front_end.h"
+#include "receiver/station_frequency.h"
+#include "ui/cw_station_display.h"
 #include "ui/tform1.h"
 #include "ui/tuning_map.h"
 
@@ -222,7 +224,13 @@ bool TuningInput::enter_frequency(const QString& text) {
   const int min = now.tune_lowest / kTunebarHzPerStep;
   const int max = now.tune_highest / kTunebarHzPerStep;
   const std::string separator = decimal_separator();
-  const auto khz = parse_khz(text);
+  auto khz = parse_khz(text);
+  // In CW with the station's frequency shown, the typed frequency is the
+  // station's, as the display's is.
+  const double shown_khz =
+      cw_station_switched_on() ? station_offset_hz(now.mode, now.cw_low, now.cw_high) / 1000.0
+                               : 0.0;
+  if (khz) *khz -= shown_khz;
   if (!khz) {
     say(QStringLiteral("\"%1\" is not a frequency: type it in kHz, like %2")
             .arg(text.trimmed(),
@@ -240,7 +248,7 @@ bool TuningInput::enter_frequency(const QString& text) {
     }
     const auto edge = [&](int position) {
       return QString::fromStdString(frequency_text(
-          now.lo_khz + position * kTunebarHzPerStep / 1000.0, separator));
+          now.lo_khz + shown_khz + position * kTunebarHzPerStep / 1000.0, separator));
     };
     say(QStringLiteral("%1 kHz is outside the band, %2 to %3 kHz")
             .arg(text.trimmed(), edge(min), edge(max)));

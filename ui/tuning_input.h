@@ -58,6 +58,7 @@ class TuningInput : public QObject {
   // A radio that moves the band: a typed frequency outside the band goes
   // to it (null: none, the frequency is refused).
   void set_front_end(FrontEnd* front_end) { front_end_ = front_end; }
+  FrontEnd* front_end() const { return front_end_; }
   void cancel_editor();
   QLineEdit* editor() const { return editor_; }
   QLabel* editor_message() const { return message_; }

@@ -34,6 +34,19 @@ constexpr ExtraInfo kExtras[ViewExtras::kExtraCount] = {
     {"view/mode", "Mode shown"},
 };
 
+// What the label beside the mode buttons says.
+const char* mode_shown_text(Mode mode) {
+  switch (mode) {
+    case Mode::cw_upper: return "CW on USB";
+    case Mode::am: return "AM";
+    case Mode::sam: return "SAM";
+    case Mode::sam_upper: return "SAM upper";
+    case Mode::sam_lower: return "SAM lower";
+    case Mode::nfm: return "FM";
+    default: return "CW on LSB";
+  }
+}
+
 }  // namespace
 
 ViewExtras::ViewExtras(TForm1& form) : QObject(&form), form_(form) {
@@ -142,8 +155,10 @@ void ViewExtras::show_mode() {
   show(form_.CWBTN, is_cw(state.mode));
   show(form_.Button2, state.mode == Mode::usb);
   show(form_.Button3, state.mode == Mode::lsb);
-  sideband_->setText(state.mode == Mode::cw_upper ? "CW on USB" : "CW on LSB");
-  sideband_->setVisible(on && is_cw(state.mode));
+  // CW names its sideband; an extra mode, which has no button of the
+  // three, is named there too.
+  sideband_->setText(QString::fromLatin1(mode_shown_text(state.mode)));
+  sideband_->setVisible(on && (is_cw(state.mode) || is_carrier_mode(state.mode)));
 }
 
 void ViewExtras::spectrum_drawn() {

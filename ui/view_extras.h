@@ -39,6 +39,10 @@ class ViewExtras : public QObject {
   // level and the mode shown follow.
   void spectrum_drawn();
 
+  // After a mode change that no mode button made (an extra mode): the
+  // mode shown follows at once.
+  void mode_changed() { show_mode(); }
+
   // After a new LO: the scale's labels and the readout follow.
   void lo_changed();
 

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "ui/extra_modes.h"
 #include "ui/tform1.h"
 #include "ui/view_extras.h"
 
@@ -13,6 +14,7 @@ WindowCommands::WindowCommands(TForm1& form)
 void WindowCommands::press_usb() { form_.Button2->click(); }
 void WindowCommands::press_lsb() { form_.Button3->click(); }
 void WindowCommands::press_cw() { form_.CWBTN->click(); }
+bool WindowCommands::press_extra_mode(Mode mode) { return form_.extraModes().press(mode); }
 
 bool WindowCommands::set_lo_khz(std::int32_t khz) {
   if (!ControlCommands::set_lo_khz(khz)) return false;

@@ -5,7 +5,9 @@
 // CWMIDbarChange, CWWIDBARChange, kfbarChange and delbarChange run as for
 // the user's move (labels, design, save, markers, and an error shown in a
 // message box); a mode clicks the mode buttons, so their handlers and
-// everything else listening to a click (the mode shown) run. A new LO is
+// everything else listening to a click (the mode shown) run; an extra mode
+// (AM, SAM, FM) is pressed in the window's extra modes, which refuse it
+// while the user has them switched off. A new LO is
 // shown in the frequency display, the markers and the frequency scale.
 
 #include "receiver/control_commands.h"
@@ -24,6 +26,7 @@ class WindowCommands : public ControlCommands {
   void press_usb() override;
   void press_lsb() override;
   void press_cw() override;
+  bool press_extra_mode(Mode mode) override;
 
  private:
   TForm1& form_;

@@ -29,6 +29,8 @@
 #include "ui/device_notice.h"
 #include "ui/player_control.h"
 #include "ui/recording_control.h"
+#include "ui/left_off.h"
+#include "ui/memory_control.h"
 #include "ui/station_control.h"
 #include "ui/station_options.h"
 #include "ui/tform1.h"
@@ -244,11 +246,15 @@ int main(int argc, char** argv) {
   }
 
   // The radio and the rigctl server: a problem is named, the receiver runs on.
+  // Where the user left off comes back once a radio is linked.
+  zerbin::LeftOff left_off(Form1, Form1.commands());
   zerbin::StationControl station(Form1, Form1.commands());
   if (const std::string problem = station.start(options.station); !problem.empty()) {
     std::fprintf(stderr, "zerbin: %s\n", problem.c_str());
     device_problems += (device_problems.empty() ? "" : "\n") + problem;
   }
+  zerbin::MemoryControl memories(Form1, Form1.commands());
+  left_off.restore();
 
   Form1.show();
   if (!device_problems.empty()) zerbin::show_device_problem(&Form1, device_problems);

@@ -19,6 +19,7 @@
 #include "dsp/signal_meter.h"
 #include "dsp/volume.h"
 #include "tests/dsp/listening_signals.h"
+#include "tests/dsp/stoi.h"
 #include "tests/support/test_signals.h"
 
 namespace zerbin {
@@ -314,20 +315,6 @@ struct NoiseCase {
   bool through_ssb_filter = false;
 };
 
-// White noise through a 300..2700 Hz filter of the receiver's SSB length.
-std::vector<double> passband_noise(double band_rms, std::size_t n, unsigned seed) {
-  static FilterArray band, line;
-  design_bandpass(100, 8000, 300, 2700, 0, 0, band);
-  line.fill(0.0);
-  std::vector<double> x = test::white_noise(1000.0, n, seed);
-  for (double& v : x) v = fir_step(band, line, 100, v);
-  double sum = 0;
-  for (double v : x) sum += v * v;
-  const double scale = band_rms / std::sqrt(sum / static_cast<double>(n));
-  for (double& v : x) v *= scale;
-  return x;
-}
-
 template <typename Routine>
 std::vector<double> run_routine(Routine& routine, const std::vector<double>& in) {
   std::vector<std::int16_t> s = test::to_samples(in);
@@ -347,7 +334,7 @@ TEST_P(NoiseReductionTable, GainsAtLeast6dBSnrAndKeepsTheToneWithin1dB) {
   // Noise power in the band = 2400/4000 of the white noise's power.
   const double band_rms = tone_amp / std::sqrt(2.0) / db_to_factor(c.snr_db);
   const std::vector<double> noise = c.through_ssb_filter
-                                        ? passband_noise(band_rms, n, 7)
+                                        ? test::passband_noise(band_rms, n, 7)
                                         : test::white_noise(band_rms / std::sqrt(0.6), n, 7);
   const std::vector<double> in = test::add(test::sine(c.tone_hz, tone_amp, n), noise);
   NoiseReduction nr;
@@ -384,47 +371,64 @@ INSTANTIATE_TEST_SUITE_P(Table, NoiseReductionTable,
 
 struct SpeechNoiseCase {
   const char* name;
+  // voiced_speech_like (harmonics, short pauses between syllables) or
+  // speech_like (voice-shaped noise that never pauses: never below -16 dB)
+  std::vector<double> (*speech)(double, std::size_t, unsigned);
   double snr_db;  // speech against the noise in the passband
 };
 
-class NoiseReductionOnSpeech : public ::testing::TestWithParam<SpeechNoiseCase> {};
+class NoiseReductionOnSpeech : public ::testing::WithParamInterface<SpeechNoiseCase>,
+                               public ::testing::Test {};
 
-// Voiced speech in passband noise: the segmental SNR over the voiced parts
-// (how far the output is from the clean speech, segment by segment) is
-// never worse than the noisy input's. Speech that never pauses (the shaped
-// noise of speech_like, never below -16 dB) is not a case here: the
-// quietest part of each second is taken for noise, and its quieter
-// syllables are turned down with it.
-TEST_P(NoiseReductionOnSpeech, SegmentalSnrOnVoicedPartsNeverWorse) {
+// Speech in passband noise: neither the segmental SNR over the voiced
+// parts (how far the output is from the clean speech, segment by segment)
+// nor the intelligibility score is worse than the noisy input's. Where the
+// routine finds no steady noise (unpaused speech from 10 dB up) it leaves
+// the audio as it was, give or take the last bit of each sample: that
+// much (0.01 dB, 0.001) is let through.
+TEST_P(NoiseReductionOnSpeech, SegmentalSnrAndIntelligibilityNeverWorse) {
   const SpeechNoiseCase c = GetParam();
   const std::size_t n = 6 * 8000;
   const double speech_rms = amplitude_of(-20) / std::sqrt(2.0);
-  const std::vector<double> speech = test::voiced_speech_like(speech_rms, n, 21);
+  const std::vector<double> speech = c.speech(speech_rms, n, 21);
   const std::vector<double> noisy =
-      test::add(speech, passband_noise(speech_rms / db_to_factor(c.snr_db), n, 22));
+      test::add(speech, test::passband_noise(speech_rms / db_to_factor(c.snr_db), n, 22));
   NoiseReduction nr;
   const std::vector<double> out = run_routine(nr, noisy);
   LmsNoiseReduction lms;
   const std::vector<double> lms_out = run_routine(lms, noisy);
   // After the first second, where the estimate settles.
   const std::vector<double> clean = test::slice(speech, 1, 6 - kStftDelay / kAudioRate);
-  const double in_db = test::segmental_snr_db(clean, test::slice(noisy, 1, 6));
-  const double out_db = test::segmental_snr_db(clean, test::slice(out, 1, 6), kStftDelay);
+  const std::vector<double> noisy_part = test::slice(noisy, 1, 6);
+  const std::vector<double> out_part = test::slice(out, 1, 6);
+  const double in_db = test::segmental_snr_db(clean, noisy_part);
+  const double out_db = test::segmental_snr_db(clean, out_part, kStftDelay);
   const double lms_db = test::segmental_snr_db(clean, test::slice(lms_out, 1, 6));
-  std::printf("measured: NR %s: segmental SNR %.2f -> %.2f dB (LMS %.2f dB)\n", c.name, in_db,
-              out_db, lms_db);
-  EXPECT_GE(out_db, in_db);
+  const double in_stoi = test::stoi(clean, noisy_part, kAudioRate);
+  const double out_stoi = test::stoi(clean, out_part, kAudioRate, kStftDelay);
+  std::printf("measured: NR %s: segmental SNR %.2f -> %.2f dB (LMS %.2f dB), STOI %.3f -> %.3f\n",
+              c.name, in_db, out_db, lms_db, in_stoi, out_stoi);
+  EXPECT_GE(out_db, in_db - 0.01);
+  EXPECT_GE(out_stoi, in_stoi - 0.001);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NoiseReductionOnSpeech,
-                         ::testing::Values(SpeechNoiseCase{"vowels_snr0", 0},
-                                           SpeechNoiseCase{"vowels_snr5", 5},
-                                           SpeechNoiseCase{"vowels_snr10", 10},
-                                           SpeechNoiseCase{"vowels_snr20", 20},
-                                           SpeechNoiseCase{"vowels_snr15", 15},
-                                           SpeechNoiseCase{"vowels_snr25", 25},
-                                           SpeechNoiseCase{"vowels_snr30", 30}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoiseReductionOnSpeech,
+    ::testing::Values(SpeechNoiseCase{"vowels_snr0", test::voiced_speech_like, 0},
+                      SpeechNoiseCase{"vowels_snr5", test::voiced_speech_like, 5},
+                      SpeechNoiseCase{"vowels_snr10", test::voiced_speech_like, 10},
+                      SpeechNoiseCase{"vowels_snr15", test::voiced_speech_like, 15},
+                      SpeechNoiseCase{"vowels_snr20", test::voiced_speech_like, 20},
+                      SpeechNoiseCase{"vowels_snr25", test::voiced_speech_like, 25},
+                      SpeechNoiseCase{"vowels_snr30", test::voiced_speech_like, 30},
+                      SpeechNoiseCase{"unpaused_snr0", test::speech_like, 0},
+                      SpeechNoiseCase{"unpaused_snr5", test::speech_like, 5},
+                      SpeechNoiseCase{"unpaused_snr10", test::speech_like, 10},
+                      SpeechNoiseCase{"unpaused_snr15", test::speech_like, 15},
+                      SpeechNoiseCase{"unpaused_snr20", test::speech_like, 20},
+                      SpeechNoiseCase{"unpaused_snr25", test::speech_like, 25},
+                      SpeechNoiseCase{"unpaused_snr30", test::speech_like, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The noise estimate follows the noise, not a tone: 12 dB more noise after
 // 3 s is estimated within 2 dB in 1.5 s, and in the bins of a strong

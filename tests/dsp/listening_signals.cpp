@@ -32,6 +32,19 @@ std::vector<double> white_noise(double rms, std::size_t count, unsigned seed) {
   return x;
 }
 
+std::vector<double> passband_noise(double rms, std::size_t count, unsigned seed) {
+  static FilterArray band, line;
+  design_bandpass(100, 8000, 300, 2700, 0, 0, band);
+  line.fill(0.0);
+  std::vector<double> x = white_noise(1000.0, count, seed);
+  for (double& v : x) v = fir_step(band, line, 100, v);
+  double sum = 0;
+  for (double v : x) sum += v * v;
+  const double scale = rms / std::sqrt(sum / static_cast<double>(count));
+  for (double& v : x) v *= scale;
+  return x;
+}
+
 std::vector<double> speech_like(double rms, std::size_t count, unsigned seed) {
   // Band-limited noise through a 300..2700 Hz FIR, with more weight low
   // (a voice's spectrum falls above about 500 Hz): the sum of the band and

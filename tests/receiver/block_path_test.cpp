@@ -30,6 +30,7 @@ struct PathCase {
   double gain;           // I gain
   double amplitude;      // of each of the two test tones
   bool redesign;         // controls worked between buffers (see work_the_controls)
+  bool blanker = false;  // the noise blanker on, and clicks in the input for it
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -58,8 +59,10 @@ std::vector<Frame> test_frames(std::size_t count, const PathCase& c) {
     const auto clip = [](double v) {
       return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
     };
-    frames[n] = {clip(c.amplitude * (std::cos(a) + std::cos(b)) + jitter),
-                 clip(c.amplitude * (std::sin(a) + 0.5 * std::sin(b)) - jitter)};
+    // Clicks of 8 frames, 30 times a second, for the blanker.
+    const double click = c.blanker && n % static_cast<std::size_t>(c.rate / 30) < 8 ? 25000.0 : 0.0;
+    frames[n] = {clip(c.amplitude * (std::cos(a) + std::cos(b)) + jitter + click),
+                 clip(c.amplitude * (std::sin(a) + 0.5 * std::sin(b)) - jitter - click)};
   }
   return frames;
 }
@@ -90,6 +93,7 @@ void expect_same_state(const Receiver& block, const Receiver& frame, int buffer)
   }
   EXPECT_EQ(block.nco_phase, frame.nco_phase);
   EXPECT_EQ(block.decim_count, frame.decim_count);
+  EXPECT_EQ(block.blanker().blanked_frames(), frame.blanker().blanked_frames());
 }
 
 void select(Receiver& rx, Mode mode) {
@@ -146,6 +150,9 @@ TEST_P(BlockPathTest, SameAsFrameByFrameToTheBit) {
     rx->state.iq_delay = c.delay;
     rx->design_trim_pair();
     rx->state.iq_gain = c.gain;
+    ListeningSettings listening;
+    listening.noise_blanker = c.blanker;
+    rx->listening.configure(listening);
   }
 
   const std::vector<std::int32_t> lengths = buffer_frames(c.rate);
@@ -169,6 +176,8 @@ TEST_P(BlockPathTest, SameAsFrameByFrameToTheBit) {
       work_the_controls(block);
     }
   }
+  // The clicks were blanked (and only with the blanker on).
+  EXPECT_EQ(frame.blanker().blanked_frames() > 0, c.blanker);
   // The test signal reached the output.
   EXPECT_TRUE(std::any_of(frame.out_samples.begin(), frame.out_samples.begin() + frame.out_count,
                           [](std::int16_t s) { return s != 0; }));
@@ -196,6 +205,8 @@ const PathCase kCases[] = {
     {"r8000_lsb_clipping", 8000, Mode::kLsb, 0, 0, 3.0, 16000, false},
     {"r48000_cwusb_clipping", 48000, Mode::kCwUsb, 1990, 0, 3.0, 16000, false},
     {"r48000_usb_beyond_32_bits", 48000, Mode::kUsb, 3010, 0, 1e7, 16000, false},
+    {"r48000_usb_blanker", 48000, Mode::kUsb, 3000, 0, 1.0, 600, false, true},
+    {"r8000_cwlsb_blanker_redesign", 8000, Mode::kCwLsb, 1230, 25, 1.1, 600, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(

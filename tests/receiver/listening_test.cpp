@@ -379,7 +379,7 @@ class BlankerFixture : public ListeningReceiverTest {
       feed(rig.rx, buffer);
       out.insert(out.end(), rig.rx.out_samples.begin(), rig.rx.out_samples.begin() + rig.rx.out_count);
     }
-    if (blanked) *blanked = rig.rx.listening.blanker().blanked_frames();
+    if (blanked) *blanked = rig.rx.blanker().blanked_frames();
     return out;
   }
 };
@@ -465,6 +465,40 @@ TEST_F(BlankerFixture, AStrongSignalComingUpIsNotCut) {
   std::int64_t blanked = -1;
   audio(frame_bytes(frames), true, &blanked);
   EXPECT_EQ(blanked, 0);
+}
+
+// The blanker is the signal chain's first stage: it blanks its own copy of
+// the frames, so the buffer the sound card filled stays as recorded (for
+// the image-rejection measurement and anyone else reading it); switched
+// off again, the next buffer's audio is the plain receiver's to the bit.
+TEST_F(BlankerFixture, BlanksACopyAndSwitchedOffIsThePlainPathAgain) {
+  const auto noisy = recording(Impulses{"100_per_s_200us_40dB", 100, 200, 40}, true);
+  Rig plain, rig;
+  start(plain);
+  start(rig);
+  ListeningSettings on;
+  on.noise_blanker = true;
+  for (std::size_t at = 0, buffer = 0; at < noisy.size(); at += 16000, ++buffer) {
+    // On for the first two seconds, off for the last.
+    rig.rx.listening.configure(buffer < 16 ? on : ListeningSettings{});
+    const std::vector<std::uint8_t> as_recorded(noisy.begin() + at, noisy.begin() + at + 16000);
+    std::vector<std::uint8_t> a = as_recorded, b = as_recorded;
+    feed(plain.rx, a);
+    feed(rig.rx, b);
+    EXPECT_EQ(b, as_recorded) << "buffer " << buffer;
+    const bool same = plain.rx.out_count == rig.rx.out_count &&
+                      std::equal(plain.rx.out_samples.begin(),
+                                 plain.rx.out_samples.begin() + plain.rx.out_count,
+                                 rig.rx.out_samples.begin());
+    // The buffer in which it goes off still starts with the blanked,
+    // delayed frames in the filters; from the next on nothing is left.
+    if (buffer < 16) {
+      EXPECT_FALSE(same) << "buffer " << buffer;
+    } else if (buffer >= 17) {
+      EXPECT_TRUE(same) << "buffer " << buffer;
+    }
+  }
+  EXPECT_GT(rig.rx.blanker().blanked_frames(), 0);
 }
 
 // ---- S-meter -------------------------------------------------------------------

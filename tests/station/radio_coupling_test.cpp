@@ -54,6 +54,18 @@ const FollowCase kFollowCases[] = {
     {"tuning_mode_the_receiver_lacks", {false, 0, true}, 0, {{7070000, Mode::am}}, 7074, -4000,
      Mode::lsb},
     {"both_follow", {true, 0, true}, 3000, {{14074000, Mode::usb}}, 14074, 0, Mode::usb},
+    // The radio names the station in CW: it is heard at the 750 Hz pitch,
+    // above the dial on the upper sideband, below it on the lower.
+    {"cw_station_upper", {false, 0, true, true}, 0, {{7076000, Mode::cw_upper}}, 7074, 1250,
+     Mode::cw_upper},
+    {"cw_station_lower", {false, 0, true, true}, 0, {{7076000, Mode::cw_lower}}, 7074, 2750,
+     Mode::cw_lower},
+    {"cw_station_mode_change_alone_retunes", {false, 0, true, true}, 0,
+     {{7076000, Mode::usb}, {7076000, Mode::cw_upper}}, 7074, 1250, Mode::cw_upper},
+    {"cw_station_leaves_ssb_alone", {false, 0, true, true}, 0, {{7076000, Mode::usb}}, 7074,
+     2000, Mode::usb},
+    {"cw_dial_without_the_switch", {false, 0, true, false}, 0, {{7076000, Mode::cw_upper}},
+     7074, 2000, Mode::cw_upper},
 };
 
 class FollowTest : public ::testing::TestWithParam<FollowCase> {};

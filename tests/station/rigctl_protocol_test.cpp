@@ -137,6 +137,35 @@ TEST_P(RigctlProtocolTest, SplitBytesGiveTheSameAnswers) {
 INSTANTIATE_TEST_SUITE_P(Table, RigctlProtocolTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With the station's frequency switched on, CW reads and sets the station
+// (dial + pitch on the upper sideband, dial - pitch on the lower; the small
+// receiver's CW passband is 500..1000 Hz, a 750 Hz pitch); SSB stays the
+// dial.
+TEST(RigctlProtocol, CwStationFrequencyReadAndSet) {
+  struct StationCase {
+    Mode mode;
+    std::int64_t read_hz;  // at the dial 7074000
+    std::int64_t set_hz;
+    std::int64_t dial_after;
+  };
+  const StationCase cases[] = {
+      {Mode::cw_upper, 7074750, 7080750, 7080000},
+      {Mode::cw_lower, 7073250, 7080000, 7080750},
+      {Mode::usb, 7074000, 7080000, 7080000},
+  };
+  for (const StationCase& c : cases) {
+    FakeReceiver receiver;
+    receiver.set_mode(c.mode);
+    RigctlSession session(receiver);
+    session.set_cw_station(true);
+    std::string out;
+    session.feed("f\nF " + std::to_string(c.set_hz) + "\nf\n", out);
+    EXPECT_EQ(out, std::to_string(c.read_hz) + "\nRPRT 0\n" + std::to_string(c.set_hz) + "\n")
+        << mode_name(c.mode);
+    EXPECT_EQ(receiver.status().frequency_hz(), c.dial_after) << mode_name(c.mode);
+  }
+}
+
 TEST(RigctlProtocol, QuitClosesTheSession) {
   FakeReceiver receiver;
   RigctlSession session(receiver);

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QAction>
 #include <QLabel>
 #include <QTcpSocket>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "receiver/rigctl_server.h"
 #include "tests/station/hamlib_programs.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/extra_modes.h"
 #include "ui/station_control.h"
 #include "ui/tuning_input.h"
 #include "platform/toolkit/track_bar.h"
@@ -280,6 +282,42 @@ TEST_F(StationTest, NothingRunsUntilSwitchedOn) {
   EXPECT_FALSE(station->server().is_listening());
   EXPECT_EQ(station->radio(), nullptr);
   EXPECT_FALSE(station->radio_status()->isVisibleTo(form.get()));
+}
+
+}  // namespace
+}  // namespace zerbin
+
+namespace zerbin {
+namespace {
+
+// Hamlib's mode names for the extra modes: refused while the user has them
+// switched off (nothing changes), taken and read back once switched on.
+TEST_F(StationTest, RigctlSetsTheExtraModesOnlyWhileSwitchedOn) {
+  serve();
+  const test::RigctlRun refused = ask_zerbin({"M", "AM", "0"});
+  ASSERT_TRUE(refused.finished);
+  EXPECT_EQ(state().mode, Mode::lsb);
+  // rigctl says so in its own words (RPRT -11 from zerbin).
+  EXPECT_TRUE((refused.out + refused.err).contains("Feature not available"));
+
+  form->extraModes().set_on(true);
+  const struct {
+    const char* name;
+    Mode mode;
+    const char* passband;
+  } cases[] = {{"AM", Mode::am, "6000"},       {"SAM", Mode::sam, "6000"},
+               {"SAH", Mode::sam_upper, "3000"}, {"SAL", Mode::sam_lower, "3000"},
+               {"FM", Mode::nfm, "11000"},      {"USB", Mode::usb, "2400"}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ask_zerbin({"M", c.name, "0"}).finished);
+    // Read in a run of its own: Hamlib's client answers a read right after
+    // its own set from its cache.
+    const test::RigctlRun run = ask_zerbin({"m"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(state().mode, c.mode) << c.name;
+    EXPECT_EQ(run.out.toStdString(), std::string(c.name) + "\n" + c.passband + "\n");
+    EXPECT_TRUE(form->extraModes().mode_action(Mode::am)->isChecked() == (c.mode == Mode::am));
+  }
 }
 
 }  // namespace
