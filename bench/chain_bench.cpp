@@ -15,6 +15,7 @@
 #include "dsp/dspfil.h"
 #include "receiver/detector_stage.h"
 #include "receiver/input_trim_stage.h"
+#include "receiver/iq_correction_stage.h"
 #include "receiver/oscillator_mixer_stage.h"
 
 namespace {
@@ -122,6 +123,25 @@ void detector(benchmark::State& bench, SimdLevel level, Mode mode) {
   }
   per_frame(bench, kKept);
 }
+
+// The full I/Q correction, switched on (off it hands the block on as it
+// came); plain C++, the same on every instruction set.
+void iq_correction(benchmark::State& bench) {
+  IqCorrectionTaps taps;
+  for (std::int32_t k = 0; k < kIqCorrectionTaps; ++k) {
+    taps.re[k] = 1e-3 / (1 + k);
+    taps.im[k] = -1e-3 / (1 + k);
+  }
+  IqCorrectionStage stage;
+  stage.switch_on(taps);
+  const std::vector<double> i = tone(false), q = tone(true);
+  for (auto _ : bench) {
+    const IqBlock out = stage.process({i.data(), q.data(), kBlockFrames});
+    benchmark::DoNotOptimize(out.i);
+  }
+  per_frame(bench, kBlockFrames);
+}
+BENCHMARK(iq_correction)->Name("BM_IqCorrectionStage");
 
 const int kRegistered = [] {
   const SimdLevel levels[] = {SimdLevel::kSse2, SimdLevel::kAvx2, SimdLevel::kAvx512};

@@ -37,6 +37,17 @@ bool local_peak(const SpectrumArray& power, std::int32_t N, std::int32_t k) {
   return true;
 }
 
+// The highest bin within a signal's span (the first of equals): one signal
+// counted once, not again from the shoulders of its main lobe.
+bool span_peak(const SpectrumArray& power, std::int32_t N, std::int32_t k) {
+  for (std::int32_t d = 1; d <= kImageSpanBins; ++d) {
+    if (power[wrap_bin(k - d, N)] >= power[k] || power[wrap_bin(k + d, N)] > power[k]) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The noise in one bin: the median over the band, which a few strong
 // signals do not move. The scratch copy keeps the caller's powers intact.
 double noise_per_bin(const SpectrumArray& power, std::int32_t N) {
@@ -62,22 +73,20 @@ double image_to_signal(const SpectrumArray& power, std::int32_t N, std::int32_t 
   return signal > 0.0 ? image / signal : 1.0;
 }
 
-ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_t N,
-                                         std::int32_t rate) {
-  ImageMeasurement m;
-  std::int32_t peak = -1;
-  for (std::int32_t k = 0; k < N; ++k) {
-    if (measurable(k, N) && (peak < 0 || power[k] > power[peak]) && local_peak(power, N, k)) {
-      peak = k;
-    }
-  }
-  if (peak < 0) return m;
+namespace {
 
+double noise_in_span(const SpectrumArray& power, std::int32_t N) {
+  // A floor of one hundredth of a unit keeps an all-zero input finite.
+  return std::max(noise_per_bin(power, N), 1e-2) * (2 * kImageSpanBins + 1);
+}
+
+// The signal whose peak is at bin `peak`, against its mirror.
+ImageMeasurement measure_at(const SpectrumArray& power, std::int32_t N, std::int32_t rate,
+                            std::int32_t peak, double noise) {
+  ImageMeasurement m;
   const std::int32_t mirror = wrap_bin(N - peak, N);
   const double signal = band_power(power, N, peak);
   const double image = band_power(power, N, mirror);
-  // A floor of one hundredth of a unit keeps an all-zero input finite.
-  const double noise = std::max(noise_per_bin(power, N), 1e-2) * (2 * kImageSpanBins + 1);
 
   // The power-weighted centre of the signal's bins: a finer frequency than
   // the bin spacing.
@@ -100,6 +109,35 @@ ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_
     m.rejection_db = db((signal - noise) / (image - noise));
   }
   return m;
+}
+
+}  // namespace
+
+ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_t N,
+                                         std::int32_t rate) {
+  std::int32_t peak = -1;
+  for (std::int32_t k = 0; k < N; ++k) {
+    if (measurable(k, N) && (peak < 0 || power[k] > power[peak]) && local_peak(power, N, k)) {
+      peak = k;
+    }
+  }
+  if (peak < 0) return {};
+  return measure_at(power, N, rate, peak, noise_in_span(power, N));
+}
+
+std::int32_t measure_every_image_rejection(const SpectrumArray& power, std::int32_t N,
+                                           std::int32_t rate, ImageMeasurement* out,
+                                           std::int32_t max) {
+  const double noise = noise_in_span(power, N);
+  std::int32_t count = 0;
+  for (std::int32_t k = 0; k < N && count < max; ++k) {
+    if (!measurable(k, N) || !span_peak(power, N, k)) continue;
+    // An image, or the weaker of two signals on mirror offsets.
+    if (band_power(power, N, k) <= band_power(power, N, wrap_bin(N - k, N))) continue;
+    const ImageMeasurement m = measure_at(power, N, rate, k, noise);
+    if (m.status != ImageStatus::kNoSignal) out[count++] = m;
+  }
+  return count;
 }
 
 }  // namespace zerbin

@@ -49,6 +49,14 @@ void add_bin_power(const SpectrumArray& re, const SpectrumArray& im, std::int32_
 ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_t N,
                                          std::int32_t rate);
 
+// Every signal away from the centre standing kImageMinSnrDb or more above
+// the noise and stronger than its mirror (not an image itself), each
+// measured as the strongest is, from the lowest bin up: at most `max` of
+// them into `out`. Returns how many.
+std::int32_t measure_every_image_rejection(const SpectrumArray& power, std::int32_t N,
+                                           std::int32_t rate, ImageMeasurement* out,
+                                           std::int32_t max);
+
 // Power of the image over power of the signal whose peak is at bin: what a
 // trim search makes as small as it can.
 double image_to_signal(const SpectrumArray& power, std::int32_t N, std::int32_t bin);

@@ -102,6 +102,11 @@ DemodCommandLine::DemodCommandLine()
                 "rises LEVEL dB above the average, 6 to 40 (lower blanks more); LEVEL may be "
                 "left out (adds under 4 ms of delay)",
                 "off; 20 when --nb is given alone"});
+  line_.option({"", "iq-correction", "",
+                "the full I/Q correction that zerbin-iqcal --correct stored for this sample "
+                "rate and the band of the LO in ./zerbin.ini, after the trim (blocks only; "
+                "adds 31 frames of delay)",
+                "off"});
   line_.option({"", "start", "SECONDS", "begin this far into the recording", "0"});
   line_.option({"", "length", "SECONDS", "demodulate only this much of the recording",
                 "to its end"});
@@ -151,6 +156,10 @@ int DemodCommandLine::parse(const std::vector<std::string>& given) {
       path && !parse_signal_path(*path, options_.signal_path)) {
     return line_.usage_error("--signal-path must be frame, sse2, avx2 or avx512, not '" + *path +
                              "'");
+  }
+  options_.iq_correction = line_.is_set("iq-correction");
+  if (options_.iq_correction && options_.signal_path == DemodSignalPath::kFrameByFrame) {
+    return line_.usage_error("--iq-correction works in blocks, not with --signal-path frame");
   }
   if (const int status = parse_listening(); status != cli::CommandLine::kRun) return status;
   for (const char* name : {"start", "length"}) {

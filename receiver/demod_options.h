@@ -29,6 +29,7 @@ struct DemodOptions {
   std::int32_t tune_hz = 0;  // a multiple of 10
   ListeningSettings listening;  // all off unless asked for
   DemodSignalPath signal_path = DemodSignalPath::kBest;
+  bool iq_correction = false;  // the user's stored full I/Q correction for the LO's band
   double start_seconds = 0.0;    // where in the recording to begin
   double length_seconds = -1.0;  // how much of it; below 0: to its end
   std::string input_path;    // "-": standard input

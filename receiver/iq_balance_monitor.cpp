@@ -52,6 +52,21 @@ void IqBalanceMonitor::buffer_done(const std::uint8_t* raw, std::int32_t size,
     for (std::int32_t k = 0; k < points; ++k) sum_[k] += h[k];
   }
   latest_ = measure_image_rejection(sum_, points, state_.sample_rate);
+  every_count_ = measure_every_image_rejection(sum_, points, state_.sample_rate, every_.data(),
+                                               kBalanceMaxSignals);
+}
+
+RejectionSpread IqBalanceMonitor::spread() const {
+  RejectionSpread s;
+  s.count = every_count_;
+  if (every_count_ == 0) return s;
+  std::array<double, kBalanceMaxSignals> db{};
+  for (std::int32_t k = 0; k < every_count_; ++k) db[k] = every_[k].rejection_db;
+  std::sort(db.begin(), db.begin() + every_count_);
+  s.worst_db = db[0];
+  // The lower middle of an even count: the median never flatters.
+  s.median_db = db[(every_count_ - 1) / 2];
+  return s;
 }
 
 }  // namespace zerbin

@@ -19,6 +19,14 @@ namespace zerbin {
 
 inline constexpr std::int32_t kBalanceAverageBuffers = 8;  // one second of buffers
 inline constexpr std::int32_t kBalanceRecentFrames = 8192;
+inline constexpr std::int32_t kBalanceMaxSignals = 64;
+
+// The rejection over every signal measured: the worst, and the median.
+struct RejectionSpread {
+  std::int32_t count = 0;  // signals measured; none: the two figures mean nothing
+  double worst_db = 0.0;
+  double median_db = 0.0;
+};
 
 class IqBalanceMonitor : public CaptureTap {
  public:
@@ -30,6 +38,11 @@ class IqBalanceMonitor : public CaptureTap {
   // The measurement on the buffers since the trim last changed (at most
   // about one second of them).
   const ImageMeasurement& latest() const { return latest_; }
+  // Every signal on the same average (measure_every_image_rejection), from
+  // the lowest offset up, and their spread.
+  const ImageMeasurement* every() const { return every_.data(); }
+  std::int32_t every_count() const { return every_count_; }
+  RejectionSpread spread() const;
   std::int32_t averaged_buffers() const { return history_count_; }
 
   // Counts every buffer seen, for callers that show results less often.
@@ -43,6 +56,8 @@ class IqBalanceMonitor : public CaptureTap {
 
   const ReceiverState& state_;
   ImageMeasurement latest_;
+  std::array<ImageMeasurement, kBalanceMaxSignals> every_{};
+  std::int32_t every_count_ = 0;
   std::int64_t buffers_seen_ = 0;
 
   // Bin powers of the last buffers, a ring; cleared when the trim changes,

@@ -36,6 +36,7 @@ inline constexpr std::int32_t kSpectrumPoints = 1024;  // frames captured per bu
 inline constexpr const char* kSettingsFileName = "zerbin.ini";
 
 class SignalChain;
+struct IqCorrectionTaps;
 
 class Receiver {
  public:
@@ -130,6 +131,10 @@ class Receiver {
   void use_blocks(SimdLevel level);
   bool frame_by_frame() const { return frame_by_frame_; }
   SimdLevel simd_level() const { return simd_level_; }
+  // The full I/Q correction after the trim pair (receiver/iq_correction_stage.h),
+  // in the block path only; null switches it off.
+  void use_iq_correction(const IqCorrectionTaps* taps);
+  bool iq_correction_on() const;
 
   // True once every step of start-up has completed.
   bool startup_complete() const { return startup_complete_; }

@@ -28,7 +28,7 @@ void SignalChain::use(SimdLevel level) {
 }
 
 void SignalChain::process(const std::uint8_t* frames, std::int32_t m, std::int32_t& captured) {
-  const IqBlock trimmed = input_.process(blanker_.process(frames, m), m);
+  const IqBlock trimmed = correction_.process(input_.process(blanker_.process(frames, m), m));
   capture(trimmed, captured);
   mixer_.process(trimmed, channel_.inputs_i(), channel_.inputs_q());
   // The extra modes listen through the carrier's detector; the SSB pair

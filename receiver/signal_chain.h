@@ -5,6 +5,7 @@
 //
 //   NoiseBlankerStage     impulses in the frames blanked, when on (its own)
 //   InputTrimStage        frames -> I x gain, Q -> trim pair      (del_*_line)
+//   IqCorrectionStage     the full I/Q correction, when switched on
 //     the spectrum capture of the trimmed block                  (spec_re, spec_im)
 //   OscillatorMixerStage  the oscillator turns the band down     (nco_*)
 //   DecimatingFirPair     SSB pair, kept outputs only            (ssb_*_line, decim_count)
@@ -28,6 +29,7 @@
 #include "receiver/detector_stage.h"
 #include "receiver/input_trim_stage.h"
 #include "receiver/noise_blanker_stage.h"
+#include "receiver/iq_correction_stage.h"
 #include "receiver/oscillator_mixer_stage.h"
 
 namespace zerbin {
@@ -54,6 +56,8 @@ class SignalChain {
   }
   const NoiseBlanker& blanker() const { return blanker_.blanker(); }
 
+  IqCorrectionStage& correction() { return correction_; }
+
  private:
   void capture(const IqBlock& trimmed, std::int32_t& captured);
   void store_output(const std::int32_t* samples, std::int32_t count);
@@ -61,6 +65,7 @@ class SignalChain {
   Receiver& rx_;
   NoiseBlankerStage blanker_;
   InputTrimStage input_;
+  IqCorrectionStage correction_;
   OscillatorMixerStage mixer_;
   DecimatingFirPair<kSsbTaps> channel_;
   DetectorStage detector_;

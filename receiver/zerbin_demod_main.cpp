@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "receiver/demod_options.h"
 #include "receiver/headless_commands.h"
 #include "receiver/headless_window.h"
+#include "receiver/iq_correction_store.h"
 #include "receiver/null_audio.h"
 #include "receiver/receiver.h"
 #include "receiver/wav_demodulator.h"
@@ -94,6 +96,16 @@ int run(const zerbin::DemodCommandLine& line) {
                             ": this receiver has no such mode");
   }
   receiver.listening.configure(options.listening);
+
+  std::optional<zerbin::IqCorrectionTaps> correction;
+  if (options.iq_correction) {
+    std::string problem;
+    correction = zerbin::load_iq_correction(*zerbin::open_iq_correction_settings(),
+                                            receiver.state.sample_rate, receiver.state.lo_qrg,
+                                            problem);
+    if (!correction) return report(problem);
+    receiver.use_iq_correction(&*correction);
+  }
 
   if (options.tune_given && !commands.tune_offset(options.tune_hz)) {
     const zerbin::TrackBarControl& tunebar = window.tunebar();

@@ -3,9 +3,13 @@
 // rejection of the strongest signal in the recording with the trim from
 // zerbin.ini, searches the best gain and skew slider positions, and with
 // --save writes them to zerbin.ini through the receiver's settings writer.
+// With --correct it fits the full I/Q correction (dsp/iq_correction_fit.h)
+// to every signal in the recording, after the trim of zerbin.ini, and
+// stores it in the user's preferences for the LO's band.
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/iq_correction_fit.h"
 #include "platform/audio/sound_file.h"
 #include "platform/audio/wav_check.h"
 #include "platform/cli/command_line.h"
@@ -20,6 +25,8 @@
 #include "platform/errors/app_error.h"
 #include "platform/numtext/numtext.h"
 #include "receiver/headless_window.h"
+#include "receiver/input_trim_stage.h"
+#include "receiver/iq_correction_store.h"
 #include "receiver/null_audio.h"
 #include "receiver/receiver.h"
 #include "receiver/trim_search.h"
@@ -61,6 +68,97 @@ std::string rejection_text(const zerbin::ImageMeasurement& m) {
                 m.status == zerbin::ImageStatus::kBelowNoise ? "more than " : "", m.rejection_db,
                 m.status == zerbin::ImageStatus::kBelowNoise ? " (image below the noise)" : "");
   return text;
+}
+
+// How much of a recording --correct fits to, and how often it fits again
+// on its own corrected signal.
+constexpr double kCorrectSeconds = 10.0;
+constexpr int kCorrectRounds = 16;
+
+// The recording as the correction stage sees it: through the receiver's
+// own input stage, with the gain and trim pair of zerbin.ini.
+void trimmed_signal(const zerbin::Receiver& receiver, const std::vector<std::int16_t>& iq,
+                    std::vector<double>& i, std::vector<double>& q) {
+  zerbin::FilterArray line_i{}, line_q{};
+  zerbin::InputTrimStage trim(receiver.state, receiver.del_i_coef, line_i, receiver.del_q_coef,
+                              line_q);
+  const std::int64_t frames = static_cast<std::int64_t>(iq.size() / 2);
+  i.resize(frames);
+  q.resize(frames);
+  std::vector<std::uint8_t> bytes(4 * zerbin::kBlockFrames);
+  for (std::int64_t start = 0; start < frames; start += zerbin::kBlockFrames) {
+    const auto m = static_cast<std::int32_t>(std::min<std::int64_t>(zerbin::kBlockFrames, frames - start));
+    for (std::int32_t j = 0; j < 2 * m; ++j) {
+      const auto v = static_cast<std::uint16_t>(iq[2 * start + j]);
+      bytes[2 * j] = static_cast<std::uint8_t>(v & 0xff);
+      bytes[2 * j + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    const zerbin::IqBlock out = trim.process(bytes.data(), m);
+    std::copy(out.i, out.i + m, i.begin() + start);
+    std::copy(out.q, out.q + m, q.begin() + start);
+  }
+}
+
+std::string db_cell(double db) {
+  char text[32];
+  if (std::isnan(db)) return "     -";
+  if (std::isinf(db)) return "  >120";
+  std::snprintf(text, sizeof text, "%6.1f", db);
+  return text;
+}
+
+int correct(const std::string& path) {
+  zerbin::HeadlessWindow window;
+  zerbin::NullAudioIn audio_in;
+  zerbin::NullAudioOut audio_out;
+  zerbin::Receiver receiver(window, audio_in, audio_out);
+  receiver.initsys();
+  const std::int32_t rate = receiver.state.sample_rate;
+  if (const std::string problem = zerbin::check_iq_file(path, rate); !problem.empty()) {
+    return report(problem);
+  }
+  const std::vector<std::int16_t> iq =
+      read_start(path, static_cast<std::int32_t>(kCorrectSeconds * rate));
+  std::vector<double> i, q;
+  trimmed_signal(receiver, iq, i, q);
+  if (i.size() < static_cast<std::size_t>(zerbin::kIqCorrectionTaps + zerbin::kIqFitPoints)) {
+    return report("'" + path + "' is too short: it needs at least " +
+                  std::to_string(zerbin::kIqCorrectionTaps + zerbin::kIqFitPoints) + " frames");
+  }
+
+  const zerbin::IqCorrectionFit fit = zerbin::fit_iq_correction(rate, i, q, kCorrectRounds);
+  const zerbin::IqCorrectionTaps& taps = fit.taps;
+  const zerbin::IqImageStatistics& before = fit.before;
+  const zerbin::IqImageStatistics& now = fit.after;
+  // Noise alone (nothing 40 dB above the band's typical bin) says nothing
+  // of the image: what the fit made of it is not stored.
+  if (std::isnan(before.rejection_db(-rate / 2.0, rate / 2.0)) ||
+      taps == zerbin::IqCorrectionTaps{}) {
+    return report("no signal strong enough to fit a correction in '" + path +
+                  "' (it needs a sweep, or carriers 40 dB above the noise); nothing stored");
+  }
+
+  std::printf("Image rejection against offset (signal over image, dB), with the trim of %s:\n",
+              zerbin::kSettingsFileName);
+  std::printf("  offset kHz  before   after\n");
+  const int last = static_cast<int>(0.45 * rate / 1000.0);
+  for (int k = -last; k <= last; ++k) {
+    if (k == 0) continue;
+    const double from = (k - 0.5) * 1000.0, to = (k + 0.5) * 1000.0;
+    const double b = before.rejection_db(from, to), a = now.rejection_db(from, to);
+    if (std::isnan(b) && std::isnan(a)) continue;
+    std::printf("  %+10.1f  %s  %s\n", k * 1.0, db_cell(b).c_str(), db_cell(a).c_str());
+  }
+
+  std::string problem;
+  const auto settings = zerbin::open_iq_correction_settings();
+  if (!zerbin::save_iq_correction(*settings, rate, receiver.state.lo_qrg, taps, problem)) {
+    return report(problem);
+  }
+  std::printf("Stored the correction for the %s band at %d Hz in %s\n",
+              zerbin::iq_correction_band(receiver.state.lo_qrg).c_str(), rate,
+              settings->fileName().toStdString().c_str());
+  return 0;
 }
 
 int run(const std::string& path, bool save) {
@@ -128,11 +226,23 @@ int main(int argc, char** argv) {
        "sample rate of zerbin.ini in the current folder) with the trim of zerbin.ini, and "
        "finds the gain and skew that reject the image best."});
   line.option({"", "save", "", "write the best gain and delay to zerbin.ini", ""});
+  line.option({"", "correct", "",
+               "instead: fit the full I/Q correction (gain, phase and how they change with "
+               "the offset) to the signals in the first 10 s of IN.wav (a sweep from "
+               "zerbin-iqgen --sweep, or carriers and stations whose mirror offsets are "
+               "free), after the trim of zerbin.ini; print "
+               "the image rejection against offset before and after, and store it in the "
+               "user's preferences for this sample rate and the band of the LO in zerbin.ini",
+               ""});
   line.positional("IN.wav", "the I/Q recording");
   if (const int status = line.parse(argc, argv); status != zerbin::cli::CommandLine::kRun) {
     return status;
   }
   try {
+    if (line.is_set("correct")) {
+      if (line.is_set("save")) return line.usage_error("--correct and --save go separately");
+      return correct(line.positionals()[0]);
+    }
     return run(line.positionals()[0], line.is_set("save"));
   } catch (const std::exception& error) {
     return zerbin::cli::fail(kProgram, error.what());

@@ -1,8 +1,9 @@
 // zerbin-iqgen: writes a synthetic I/Q recording (stereo 16-bit WAV, I
 // left, Q right) as a radio front end would deliver it: complex tones at
 // signed offsets from the band's centre, optional noise, or a small demo
-// scene of keyed CW carriers and an SSB-like voice. A sound card's I/Q
-// imbalance (gain, time skew, phase error) can be put on every signal.
+// scene of keyed CW carriers and an SSB-like voice, or a sweep across the
+// band. A sound card's I/Q imbalance (gain, time skew, phase error, and I
+// through a first-order low-pass) can be put on every signal.
 
 #include <sndfile.h>
 
@@ -45,6 +46,14 @@ void declare_options(zerbin::cli::CommandLine& line) {
                "I is sampled this many microseconds after Q (negative: before)", "0"});
   line.option({"p", "phase-error", "DEG", "I's phase is off by this many degrees at every frequency",
                "0"});
+  line.option({"", "lowpass-i", "HZ",
+               "I passes a first-order low-pass with its corner at HZ (Q does not): a "
+               "mismatch that grows with the offset",
+               "none"});
+  line.option({"", "sweep", "",
+               "a complex tone of amplitude 0.5 gliding from -0.46 to +0.46 times the sample "
+               "rate over the whole recording, for zerbin-iqcal --correct",
+               ""});
   line.positional("OUT.wav", "the recording written; - writes standard output (which must "
                              "then be a file: WAV cannot be written to a pipe)");
 }
@@ -133,16 +142,27 @@ struct CwSignal {
 };
 
 // A sound card's imperfect I/Q: I scaled by gain, shifted in time by skew
-// seconds and in phase by phase radians against Q. It acts on the tones
-// and the demo's signals, not on the noise.
+// seconds and in phase by phase radians against Q, and passed through an
+// analogue first-order low-pass (1 / (1 + j f / corner)) when a corner is
+// given. It acts on the tones and the demo's signals, not on the noise.
 struct Imbalance {
   double gain = 1.0;
   double skew = 0.0;
   double phase = 0.0;
+  double lowpass_corner = 0.0;  // Hz; 0: none
 
   // Adds a complex signal of this amplitude, phase and frequency.
   void add(double amplitude, double phase_now, double hz, double& i, double& q) const {
-    i += amplitude * gain * std::cos(phase_now - kTwoPi * hz * skew + phase);
+    double a = gain;
+    double shift = phase;
+    if (lowpass_corner > 0.0) {
+      // The low-pass's response at the signal's (signed) frequency: the
+      // cosine on I at -f meets the same filter as at +f.
+      const double x = hz / lowpass_corner;
+      a /= std::sqrt(1.0 + x * x);
+      shift -= std::atan(x);
+    }
+    i += amplitude * a * std::cos(phase_now - kTwoPi * hz * skew + shift);
     q += amplitude * std::sin(phase_now);
   }
 };
@@ -154,6 +174,7 @@ struct Options {
   std::vector<Tone> tones;
   double noise = 0.0;
   bool demo = false;
+  bool sweep = false;
   std::string output;
 };
 
@@ -208,7 +229,13 @@ int read_options(const zerbin::cli::CommandLine& line, Options& o) {
     if (std::string(name) == "skew") o.imbalance.skew = x * 1e-6;
     if (std::string(name) == "phase-error") o.imbalance.phase = x * kTwoPi / 360.0;
   }
+  if (const auto v = line.value("lowpass-i")) {
+    if (!parse_double(*v, o.imbalance.lowpass_corner) || o.imbalance.lowpass_corner <= 0) {
+      return line.usage_error("--lowpass-i needs a corner frequency above 0 Hz, not '" + *v + "'");
+    }
+  }
   o.demo = line.is_set("demo");
+  o.sweep = line.is_set("sweep");
   o.output = line.positionals()[0];
   if (o.seconds < 0) o.seconds = o.demo ? 30.0 : 10.0;
   return zerbin::cli::CommandLine::kRun;
@@ -283,6 +310,11 @@ int generate(const Options& o) {
                              "cannot write " + zerbin::sound_output_label(o.output) + ": " + problem);
   }
 
+  // The sweep's frequency moves linearly from -0.46 to +0.46 of the rate: a
+  // little beyond the 0.45 the receiver shows, so that the edge is fitted as well as the rest.
+  const double sweep_from = -0.46 * rate, sweep_to = 0.46 * rate;
+  Oscillator sweep_osc(sweep_from, rate);
+
   std::mt19937_64 random(20240611);  // fixed: the same file every time
   std::normal_distribution<double> gauss(0.0, 1.0);
   auto to_pcm = [](double x) {
@@ -306,6 +338,11 @@ int generate(const Options& o) {
         o.imbalance.add(a, cw_osc[k].next(), cw[k].offset, i, q);
       }
       if (voice) voice->add(t, o.imbalance, i, q);
+      if (o.sweep) {
+        const double hz = sweep_from + (sweep_to - sweep_from) * t / o.seconds;
+        sweep_osc.set_frequency(hz, rate);
+        o.imbalance.add(0.5, sweep_osc.next(), hz, i, q);
+      }
       if (noise > 0.0) {
         i += noise * gauss(random);
         q += noise * gauss(random);

@@ -19,6 +19,7 @@
 #include "ui/meter_bar.h"
 #include "ui/spectrum_menu.h"
 #include "ui/tform1.h"
+#include "ui/view_extras.h"
 #include "ui/user_settings.h"
 
 namespace zerbin {
@@ -157,9 +158,10 @@ void AudioExtras::build_menu() {
 }
 
 void AudioExtras::build_panel() {
-  // In the free part of the mode buttons' bar, right of the LSB button.
+  // In the free part of the mode buttons' bar, right of the LSB button
+  // and of the place where the mode shown names CW's sideband.
   QFrame* bar = window_.Panel4;
-  const int left = window_.Button3->geometry().right() + 24;
+  const int left = window_.viewExtras().sideband_indicator()->geometry().right() + 12;
   panel_ = new QFrame(bar);
   panel_->setGeometry(left, window_.Button3->geometry().top(), bar->width() - left - 12,
                       window_.Button3->height());

@@ -7,7 +7,8 @@
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
-#include "platform/audio/alsa_device_list.h"
+#include "platform/audio/input_switch.h"
+#include "platform/audio/sound_device_list.h"
 #include "platform/audio/stream_format.h"
 #include "platform/toolkit/image_control.h"
 #include "ui/spectrum_menu.h"
@@ -23,19 +24,22 @@ std::string current_device(const std::string& chosen) {
 
 // One section of the menu: the devices of one direction, the current one
 // checked (listed even when ALSA gives no hint for it).
-void add_section(QMenu* menu, const QString& title, snd_pcm_stream_t stream,
+void add_section(QMenu* menu, const QString& title, SoundDirection direction,
                  const std::string& current, const std::function<void(std::string)>& choose) {
   menu->addSection(title);
   auto* group = new QActionGroup(menu);
-  std::vector<AlsaDeviceHint> devices = alsa_device_hints(stream);
+  std::vector<SoundDevice> devices = sound_devices(direction);
   if (std::none_of(devices.begin(), devices.end(),
-                   [&](const AlsaDeviceHint& d) { return d.name == current; })) {
+                   [&](const SoundDevice& d) { return d.name == current; })) {
     devices.push_back({current, ""});
   }
-  for (const AlsaDeviceHint& device : devices) {
-    QString text = QString::fromStdString(device.name);
+  for (const SoundDevice& device : devices) {
+    // People know a device by its description; the name is what
+    // --input/--output take, shown for the command line.
+    QString text = QString::fromStdString(device.description.empty() ? device.name
+                                                                     : device.description);
     if (!device.description.empty()) {
-      text += QStringLiteral("  (") + QString::fromStdString(device.description) + ")";
+      text += QStringLiteral("  (") + QString::fromStdString(device.name) + ")";
     }
     QAction* action = menu->addAction(text);
     action->setCheckable(true);
@@ -65,7 +69,6 @@ void show_device_problem(QWidget* window, const std::string& text) {
 DeviceMenu::DeviceMenu(TForm1& form)
     : QObject(form.spektrum_),
       form_(form),
-      in_(dynamic_cast<AlsaAudioIn*>(form.AudioIn1.get())),
       out_(dynamic_cast<AlsaAudioOut*>(form.AudioOut1.get())),
       menu_(form.spectrumMenu().submenu("Devices")) {
   // The list is read afresh each time, since cards come and go.
@@ -73,20 +76,30 @@ DeviceMenu::DeviceMenu(TForm1& form)
   rebuild();
 }
 
+AlsaAudioIn* DeviceMenu::input() const {
+  TAudioIn* in = form_.AudioIn1.get();
+  if (auto* input_switch = dynamic_cast<InputSwitch*>(in); input_switch != nullptr) {
+    if (input_switch->file() != nullptr) return nullptr;
+    in = &input_switch->usual();
+  }
+  return dynamic_cast<AlsaAudioIn*>(in);
+}
+
 void DeviceMenu::rebuild() {
   menu_->clear();
-  if (in_ != nullptr) {
-    add_section(menu_, "Input", SND_PCM_STREAM_CAPTURE, current_device(in_->Device),
+  if (AlsaAudioIn* in = input(); in != nullptr) {
+    add_section(menu_, "Input", SoundDirection::input, current_device(in->Device),
                 [this](const std::string& name) { switch_input(name); });
   }
   if (out_ != nullptr) {
-    add_section(menu_, "Output", SND_PCM_STREAM_PLAYBACK, current_device(out_->Device),
+    add_section(menu_, "Output", SoundDirection::output, current_device(out_->Device),
                 [this](const std::string& name) { switch_output(name); });
   }
 }
 
 template <class Component>
 bool DeviceMenu::restart(Component& component, const std::string& device, const char* key) {
+  const std::string previous = component.Device;
   component.Device = device == "default" ? std::string() : device;
   std::string problem;
   bool running = false;
@@ -95,7 +108,13 @@ bool DeviceMenu::restart(Component& component, const std::string& device, const 
     running = component.Start();
   }
   if (!running) {
-    show_device_problem(&form_, problem.empty() ? "cannot start \"" + device + "\"" : problem);
+    // The stream goes back to the device it had, so a wrong choice costs
+    // nothing but the message.
+    component.Device = previous;
+    const bool back = component.Start();
+    std::string text = problem.empty() ? "cannot start \"" + device + "\"" : problem;
+    text += back ? "; staying on \"" + current_device(previous) + "\"" : "";
+    show_device_problem(&form_, text);
     return false;
   }
   open_user_settings()->setValue(key, QString::fromStdString(device));
@@ -103,7 +122,8 @@ bool DeviceMenu::restart(Component& component, const std::string& device, const 
 }
 
 bool DeviceMenu::switch_input(const std::string& device) {
-  return in_ != nullptr && restart(*in_, device, kInputDeviceKey);
+  AlsaAudioIn* in = input();
+  return in != nullptr && restart(*in, device, kInputDeviceKey);
 }
 
 bool DeviceMenu::switch_output(const std::string& device) {

@@ -1,12 +1,13 @@
 #pragma once
 
 // The "Devices" submenu of the spectrum's context menu: the capture and
-// playback devices ALSA knows, the current one of each checked. Choosing
-// one restarts only that stream on it; everything else (tuning, filters,
-// the other stream, recordings) goes on. A choice that works is
-// remembered per user ("devices/input", "devices/output") and used at the
-// next start; one that fails is named on standard error and in the window,
-// and the receiver goes on without that stream.
+// playback devices by name (default, the sound cards, the sound server's
+// sources and sinks; see sound_device_list.h), the current one of each
+// checked. Choosing one restarts only that stream on it; everything else
+// (tuning, filters, the other stream, recordings) goes on. A choice that
+// works is remembered per user ("devices/input", "devices/output") and
+// used at the next start; one that fails is named in one line in the
+// window, and the stream goes back to the device it had.
 
 #include <QObject>
 #include <QString>
@@ -33,7 +34,8 @@ void show_device_problem(QWidget* window, const std::string& text);
 class DeviceMenu : public QObject {
  public:
   // The sound-card components of `form`; either may be absent (an I/Q
-  // file as input), and its part of the menu is then left out.
+  // recording playing as the input), and its part of the menu is then
+  // left out.
   explicit DeviceMenu(TForm1& form);
 
   // What choosing a device in the menu does. True when the stream runs on
@@ -45,11 +47,12 @@ class DeviceMenu : public QObject {
 
  private:
   void rebuild();
+  // The sound card recording now, if the input is one.
+  AlsaAudioIn* input() const;
   template <class Component>
   bool restart(Component& component, const std::string& device, const char* key);
 
   TForm1& form_;
-  AlsaAudioIn* in_;
   AlsaAudioOut* out_;
   QMenu* menu_;
 };

@@ -40,16 +40,32 @@ void PictureOverlay::set_readout(const QString& text) {
   update();
 }
 
+QString PictureOverlay::db_label_text(int row) {
+  return QStringLiteral("%1 dB").arg((kGridRows - row) * kDbPerRow);
+}
+
+// On the top edge (100 dB) and the nine grid lines, just below each.
+int PictureOverlay::db_label_top(int row) const {
+  return round_to_int(row * height() / static_cast<double>(kGridRows)) + 1;
+}
+
+std::vector<QRect> PictureOverlay::db_label_rects() const {
+  std::vector<QRect> rects;
+  const QFontMetrics metrics = fontMetrics();
+  for (int j = 0; j < kGridRows; ++j) {
+    rects.emplace_back(3, db_label_top(j), metrics.horizontalAdvance(db_label_text(j)),
+                       metrics.height());
+  }
+  return rects;
+}
+
 void PictureOverlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QFontMetrics metrics = fontMetrics();
   if (db_labels_) {
     painter.setPen(QColor(170, 170, 170));
-    // On the top edge (100 dB) and the nine grid lines, just below each.
     for (int j = 0; j < kGridRows; ++j) {
-      const int y = round_to_int(j * height() / static_cast<double>(kGridRows));
-      const QString text = QStringLiteral("%1 dB").arg((kGridRows - j) * kDbPerRow);
-      painter.drawText(3, y + 1 + metrics.ascent(), text);
+      painter.drawText(3, db_label_top(j) + metrics.ascent(), db_label_text(j));
     }
   }
   if (!readout_.isEmpty()) {

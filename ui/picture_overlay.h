@@ -6,7 +6,9 @@
 // level under the mouse at the top right. Mouse events pass through.
 
 #include <QString>
+#include <QRect>
 #include <QWidget>
+#include <vector>
 
 namespace zerbin {
 
@@ -19,11 +21,19 @@ class PictureOverlay : public QWidget {
   void set_readout(const QString& text);
   const QString& readout() const { return readout_; }
 
+  // Where the dB labels are drawn while they are on (the ten grid rows',
+  // 100 dB first), in the picture's pixels; what else is put over the
+  // picture keeps clear of them.
+  std::vector<QRect> db_label_rects() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static QString db_label_text(int row);
+  int db_label_top(int row) const;
+
   bool db_labels_ = false;
   QString readout_;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
-// The "Player" submenu of the spectrum's context menu, there only when the
-// input is an I/Q recording (--iq-file): a position slider with the time
-// (position / length), play and pause, and whether the recording starts
-// over at its end or stops there ("player/loop", remembered per user).
+// The player of an I/Q recording, there only while the input is one: in
+// the "Player" submenu of the spectrum's context menu a position slider
+// with the time (position / length), play and pause, and whether the
+// recording starts over at its end or stops there ("player/loop",
+// remembered per user); in the window, a position bar under the waterfall
+// with the same slider and time, to see and move the play position.
 
 #include <QObject>
 #include <QTimer>
@@ -13,6 +15,7 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QToolButton;
+class QWidget;
 
 namespace zerbin {
 
@@ -22,6 +25,10 @@ class WavFileAudioIn;
 class PlayerControl : public QObject {
  public:
   PlayerControl(TForm1& form, WavFileAudioIn& file);
+  // Takes its items out of the menu and its bar out of the window.
+  ~PlayerControl() override;
+  PlayerControl(const PlayerControl&) = delete;
+  PlayerControl& operator=(const PlayerControl&) = delete;
 
   // What the slider and the buttons do.
   void seek_seconds(double seconds);
@@ -31,18 +38,28 @@ class PlayerControl : public QObject {
   QMenu* menu() const { return menu_; }
   QSlider* slider() const { return slider_; }
   QLabel* time_label() const { return time_; }
+  // The position bar in the window.
+  QWidget* bar() const { return bar_; }
+  QSlider* bar_slider() const { return bar_slider_; }
   // "01:23.4 / 05:00.0"
   QString time_text() const;
 
- private:
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void refresh();
+  void wire(QSlider* slider);
 
+  TForm1& form_;
   WavFileAudioIn& file_;
   QMenu* menu_;
   QToolButton* play_;
   QSlider* slider_;
   QLabel* time_;
+  QAction* holder_;
   QAction* loop_;
+  QWidget* bar_;
+  QSlider* bar_slider_;
+  QLabel* bar_time_;
   QTimer tick_;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <algorithm>
 
 #include "platform/audio/record_played.h"
 #include "platform/audio/sigmf_meta.h"
@@ -13,8 +14,10 @@
 #include "ui/cw_station_display.h"
 #include "ui/device_menu.h"
 #include "ui/recording_names.h"
+#include "ui/picture_overlay.h"
 #include "ui/spectrum_menu.h"
 #include "ui/tform1.h"
+#include "ui/view_extras.h"
 
 namespace zerbin {
 namespace {
@@ -129,6 +132,15 @@ void RecordingControl::update_indicator() {
   }
   indicator_->setText(text);
   indicator_->adjustSize();
+  // In the picture's top left corner, right of the dB labels while they
+  // are shown.
+  int left = 6;
+  if (form_.viewExtras().is_on(ViewExtras::kScale)) {
+    for (const QRect& label : form_.viewExtras().overlay()->db_label_rects()) {
+      left = std::max(left, label.right() + 8);
+    }
+  }
+  indicator_->move(left, 6);
   indicator_->show();
   indicator_->raise();
   if (!tick_.isActive()) tick_.start();

@@ -20,6 +20,7 @@
 #include "ui/tuning_input.h"
 #include "ui/view_extras.h"
 #include "ui/trim_extras.h"
+#include "ui/iq_correction_control.h"
 #include "ui/window_commands.h"
 #include "ui/window_keys.h"
 #include "ui/window_place.h"
@@ -57,6 +58,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   FormCreate();
   view_extras_ = new ViewExtras(*this);
   trim_extras_ = std::make_unique<TrimExtras>(*this);
+  new IqCorrectionControl(*this);
   audio_extras_ = new AudioExtras(*this);
   // After the extras, which size the window for themselves.
   new WindowPlace(*this);

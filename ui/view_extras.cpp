@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -65,7 +66,16 @@ ViewExtras::ViewExtras(TForm1& form) : QObject(&form), form_(form) {
   QFont small = lsb->font();
   small.setPixelSize(std::max(8, small.pixelSize() * 2 / 3));
   sideband_->setFont(small);
-  sideband_->setGeometry(lsb->geometry().right() + 12, lsb->y(), lsb->width() * 2, lsb->height());
+  // As wide as its longest text needs, so that the audio panel beside it
+  // starts after it.
+  int sideband_width = 0;
+  for (const Mode mode : {Mode::cw_upper, Mode::cw_lower, Mode::am, Mode::sam, Mode::sam_upper,
+                          Mode::sam_lower, Mode::nfm}) {
+    sideband_width = std::max(sideband_width, QFontMetrics(small).horizontalAdvance(
+                                                  QString::fromLatin1(mode_shown_text(mode))));
+  }
+  sideband_width += 8;
+  sideband_->setGeometry(lsb->geometry().right() + 12, lsb->y(), sideband_width, lsb->height());
   sideband_->hide();
 
   // The window as designed, and the least that keeps every control
@@ -111,9 +121,25 @@ QSize ViewExtras::minimum_client_size() const {
   return minimum_client_ + QSize(0, reserved_);
 }
 
+int ViewExtras::shrink_waterfall(int pixels) {
+  if (!on_[kWaterfall] || pixels <= 0) return 0;
+  const int least = waterfall_->sizeHint().height() / 4;
+  const int taken = std::min(pixels, waterfall_height_ - least);
+  if (taken <= 0) return 0;
+  waterfall_height_ -= taken;
+  apply();  // the window shrinks by what the strip no longer needs
+  return taken;
+}
+
+void ViewExtras::set_strip_below(QWidget* strip) {
+  strip_below_ = strip;
+  apply();
+}
+
 void ViewExtras::apply() {
   const int scale_height = on_[kScale] ? scale_->sizeHint().height() : 0;
-  const int reserve = scale_height + (on_[kWaterfall] ? waterfall_height_ : 0);
+  const int reserve = scale_height + (on_[kWaterfall] ? waterfall_height_ : 0) +
+                      (strip_below_ != nullptr ? strip_below_->sizeHint().height() : 0);
   const int grow = reserve - reserved_;
   reserved_ = reserve;
 
@@ -142,7 +168,14 @@ void ViewExtras::place_strip() {
     scale_->setGeometry(picture.left(), y, picture.width(), scale_->sizeHint().height());
     y += scale_->height();
   }
-  if (on_[kWaterfall]) waterfall_->setGeometry(picture.left(), y, picture.width(), waterfall_height_);
+  if (on_[kWaterfall]) {
+    waterfall_->setGeometry(picture.left(), y, picture.width(), waterfall_height_);
+    y += waterfall_height_;
+  }
+  if (strip_below_ != nullptr) {
+    strip_below_->setGeometry(picture.left(), y, picture.width(), strip_below_->sizeHint().height());
+    strip_below_->show();
+  }
 }
 
 void ViewExtras::show_mode() {

@@ -16,6 +16,7 @@
 
 class QAction;
 class QLabel;
+class QWidget;
 
 namespace zerbin {
 
@@ -46,6 +47,16 @@ class ViewExtras : public QObject {
   // After a new LO: the scale's labels and the readout follow.
   void lo_changed();
 
+  // A strip of the window's own under the waterfall (the player's
+  // position bar while a recording plays), or null for none. The window
+  // grows by its height as it does for the waterfall.
+  void set_strip_below(QWidget* strip);
+
+  // Gives up to `pixels` of the waterfall's height (never below a quarter
+  // of its lines; the rows are then drawn scaled) and shrinks the window
+  // by as much; the pixels given.
+  int shrink_waterfall(int pixels);
+
   // The minimum size of the window's client area while an extra is on.
   QSize minimum_client_size() const;
 
@@ -71,6 +82,7 @@ class ViewExtras : public QObject {
   PictureOverlay* overlay_ = nullptr;
   QLabel* sideband_ = nullptr;
   int waterfall_height_ = 0;
+  QWidget* strip_below_ = nullptr;
   int reserved_ = 0;  // pixels kept below the picture for the strip
   QSize design_client_;
   QSize minimum_client_;

@@ -13,11 +13,20 @@ Waterfall::Waterfall(const ReceiverState& state, QWidget* parent)
 }
 
 void Waterfall::resizeEvent(QResizeEvent*) {
-  // A new width starts a new history; the height only scales the picture.
-  if (lines_.width() == width()) return;
-  lines_ = QImage(std::max(1, width()), kWaterfallLines, QImage::Format_RGB32);
-  lines_.fill(inferno_map()[0]);
-  newest_ = 0;
+  // A new width rescales the lines kept, row for row (each row is one
+  // buffer, so the ring's order stays as it is); the height only scales
+  // the picture.
+  const int new_width = std::max(1, width());
+  if (lines_.width() == new_width) return;
+  if (lines_.isNull()) {
+    lines_ = QImage(new_width, kWaterfallLines, QImage::Format_RGB32);
+    lines_.fill(inferno_map()[0]);
+    newest_ = 0;
+    return;
+  }
+  lines_ = lines_.scaled(new_width, kWaterfallLines, Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation)
+               .convertToFormat(QImage::Format_RGB32);
 }
 
 void Waterfall::add_line(const SpectrumArray& power, std::int32_t N) {

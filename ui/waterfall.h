@@ -3,7 +3,8 @@
 // The waterfall under the spectrum: one line per input buffer, newest at
 // the top, from the same transform the spectrum was drawn from (no second
 // transform). It keeps kWaterfallLines lines (30 s at 8 buffers a second),
-// one pixel row each at its natural height (other heights scale them), and
+// one pixel row each at its natural height (other heights scale them, and
+// a new width rescales the lines kept rather than dropping them), and
 // draws the passband and the tuning line over them as the spectrum's
 // markers stand.
 

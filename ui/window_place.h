@@ -15,6 +15,14 @@ namespace zerbin {
 
 class TForm1;
 
+// Before the window is first shown: unless its size and place are
+// remembered, a window taller than the screen's free area is made to fit
+// it (a laptop's 768 lines with every extra on). The waterfall gives up
+// rows first, then the picture, down to the window's minimum size.
+void fit_to_screen(TForm1& form);
+// The same for a window (without its frame) of at most `height` pixels.
+void fit_within(TForm1& form, int height);
+
 class WindowPlace : public QObject {
  public:
   explicit WindowPlace(TForm1& form);

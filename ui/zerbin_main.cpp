@@ -15,8 +15,10 @@
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/audio_thread.h"
 #include "platform/audio/handler_lock.h"
+#include "platform/audio/input_switch.h"
 #include "platform/audio/record_played.h"
 #include "platform/audio/sigmf_meta.h"
+#include "platform/audio/sound_device_list.h"
 #include "platform/audio/sound_file.h"
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
@@ -27,7 +29,7 @@
 #include "platform/toolkit/whole_pixel_scaling.h"
 #include "ui/device_menu.h"
 #include "ui/device_notice.h"
-#include "ui/player_control.h"
+#include "ui/recording_opener.h"
 #include "ui/recording_control.h"
 #include "ui/left_off.h"
 #include "ui/memory_control.h"
@@ -35,6 +37,7 @@
 #include "ui/station_options.h"
 #include "ui/tform1.h"
 #include "ui/window_application.h"
+#include "ui/window_place.h"
 
 namespace {
 
@@ -73,6 +76,10 @@ void declare_options(zerbin::cli::CommandLine& line) {
                "the one chosen in the window's Devices menu, else default"});
   line.option({"", "output", "DEVICE", "play on this ALSA device",
                "the one chosen in the window's Devices menu, else default"});
+  line.option({"", "list-devices", "",
+               "print the sound devices, one a line (input or output, a tab, the name for "
+               "--input/--output, a tab, the description), and exit",
+               ""});
   zerbin::declare_station_options(line);
   line.accept_qt_gui_options();
 }
@@ -146,6 +153,11 @@ int main(int argc, char** argv) {
     return status;
   }
 
+  if (line.is_set("list-devices")) {
+    std::fputs(zerbin::sound_device_lines().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+
   if (const std::string clash = clashing_files(options); !clash.empty()) {
     return zerbin::cli::fail("zerbin", clash);
   }
@@ -190,22 +202,21 @@ int main(int argc, char** argv) {
   built_in.addFile(QStringLiteral(":/icons/zerbin-64.png"));
   built_in.addFile(QStringLiteral(":/icons/zerbin-256.png"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zerbin"), built_in));
-  std::unique_ptr<zerbin::TAudioIn> audio_in;
-  zerbin::WavFileAudioIn* iq_file = nullptr;
+  // The sound card, or a recording in its place (from the command line,
+  // or opened in the window later).
   const std::string input_device =
       zerbin::chosen_device(options.input_device, zerbin::kInputDeviceKey);
-  if (options.iq_file.empty()) {
-    auto card = std::make_unique<zerbin::AlsaAudioIn>();
-    card->Device = input_device;
-    audio_in = std::move(card);
-  } else {
-    auto file = std::make_unique<zerbin::WavFileAudioIn>(options.iq_file);
-    iq_file = file.get();
-    audio_in = std::move(file);
-  }
+  auto card = std::make_unique<zerbin::AlsaAudioIn>();
+  card->Device = input_device;
+  zerbin::AlsaAudioIn* card_in = card.get();
+  auto input = std::make_unique<zerbin::InputSwitch>(std::move(card), [card_in] { card_in->Stop(); });
+  zerbin::InputSwitch* input_switch = input.get();
+  if (!options.iq_file.empty()) input->begin_with_file(options.iq_file);
+  std::unique_ptr<zerbin::TAudioIn> audio_in = std::move(input);
   auto audio_out = std::make_unique<zerbin::AlsaAudioOut>();
   audio_out->Device = zerbin::chosen_device(options.output_device, zerbin::kOutputDeviceKey);
-  const bool devices_chosen = !input_device.empty() || !audio_out->Device.empty();
+  const bool devices_chosen =
+      (options.iq_file.empty() && !input_device.empty()) || !audio_out->Device.empty();
 
   // A device the user chose that cannot be opened is named in the window
   // as well; without a choice the receiver behaves as it always has.
@@ -228,8 +239,7 @@ int main(int argc, char** argv) {
   zerbin::DeviceMenu devices(Form1);
   zerbin::DeviceNotice device_notice(Form1);
   zerbin::RecordingControl recording(Form1);
-  std::optional<zerbin::PlayerControl> player;
-  if (iq_file != nullptr) player.emplace(Form1, *iq_file);
+  zerbin::RecordingOpener recordings(Form1, *input_switch);
   if (!options.record_iq_file.empty()) {
     const std::string error = recording.start_iq(options.record_iq_file, false);
     if (!error.empty()) return 1;  // already said on standard error
@@ -256,6 +266,7 @@ int main(int argc, char** argv) {
   zerbin::MemoryControl memories(Form1, Form1.commands());
   left_off.restore();
 
+  zerbin::fit_to_screen(Form1);
   Form1.show();
   if (!device_problems.empty()) zerbin::show_device_problem(&Form1, device_problems);
   outside_events.reset();

@@ -1,40 +1,46 @@
 #include "platform/audio/alsa_device_list.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <alsa/asoundlib.h>
+
+#include <memory>
 
 namespace zerbin {
 namespace {
 
-std::string take_hint(void* hint, const char* id) {
-  char* text = snd_device_name_get_hint(hint, id);
-  if (text == nullptr) return {};
-  std::string result(text);
-  std::free(text);
-  return result;
+using Control = std::unique_ptr<snd_ctl_t, decltype(&snd_ctl_close)>;
+
+// The card's PCM devices that serve `stream`, named by the card's id (it
+// stays the same when cards are plugged in another order).
+void add_card(int card, snd_pcm_stream_t stream, std::vector<SoundDevice>& devices) {
+  snd_ctl_t* raw = nullptr;
+  if (snd_ctl_open(&raw, ("hw:" + std::to_string(card)).c_str(), 0) < 0) return;
+  const Control control(raw, &snd_ctl_close);
+  snd_ctl_card_info_t* card_info = nullptr;
+  snd_ctl_card_info_alloca(&card_info);
+  if (snd_ctl_card_info(raw, card_info) < 0) return;
+  const std::string id = snd_ctl_card_info_get_id(card_info);
+  const std::string card_name = snd_ctl_card_info_get_name(card_info);
+  snd_pcm_info_t* pcm_info = nullptr;
+  snd_pcm_info_alloca(&pcm_info);
+  int device = -1;
+  while (snd_ctl_pcm_next_device(raw, &device) >= 0 && device >= 0) {
+    snd_pcm_info_set_device(pcm_info, static_cast<unsigned>(device));
+    snd_pcm_info_set_subdevice(pcm_info, 0);
+    snd_pcm_info_set_stream(pcm_info, stream);
+    if (snd_ctl_pcm_info(raw, pcm_info) < 0) continue;  // not this direction
+    devices.push_back({"plughw:CARD=" + id + ",DEV=" + std::to_string(device),
+                       card_name + ": " + snd_pcm_info_get_name(pcm_info)});
+  }
 }
 
 }  // namespace
 
-std::vector<AlsaDeviceHint> alsa_device_hints(snd_pcm_stream_t stream) {
-  std::vector<AlsaDeviceHint> devices{{"default", "The system's default device"}};
-  void** hints = nullptr;
-  if (snd_device_name_hint(-1, "pcm", &hints) < 0 || hints == nullptr) return devices;
-  // A hint without IOID serves both directions.
-  const char* wanted = stream == SND_PCM_STREAM_CAPTURE ? "Input" : "Output";
-  for (void** hint = hints; *hint != nullptr; ++hint) {
-    const std::string name = take_hint(*hint, "NAME");
-    const std::string io = take_hint(*hint, "IOID");
-    if (name.empty() || name == "null" || (!io.empty() && io != wanted)) continue;
-    std::string description = take_hint(*hint, "DESC");
-    description = description.substr(0, description.find('\n'));
-    if (name == "default") {
-      if (!description.empty()) devices.front().description = description;
-      continue;
-    }
-    devices.push_back({name, description});
-  }
-  snd_device_name_free_hint(hints);
+std::vector<SoundDevice> alsa_card_devices(SoundDirection direction) {
+  const snd_pcm_stream_t stream =
+      direction == SoundDirection::input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK;
+  std::vector<SoundDevice> devices;
+  int card = -1;
+  while (snd_card_next(&card) >= 0 && card >= 0) add_card(card, stream, devices);
   return devices;
 }
 

@@ -1,23 +1,18 @@
 #pragma once
 
-// The PCM devices ALSA knows for one direction, from its device name hints
-// (the cards, their plug-in and hardware names, and the sound server's
-// "default" and "pulse"/"pipewire" when they are configured).
+// The sound cards' PCM devices for one direction, by their names: each
+// card's own name and the device's, opened through "plughw:" so that the
+// receiver's rates and channel counts are converted where the card lacks
+// them. ALSA's plug-ins (rate converters, jack, oss, ...) are not devices
+// and are not listed.
 
-#include <alsa/asoundlib.h>
-
-#include <string>
 #include <vector>
+
+#include "platform/audio/sound_device.h"
 
 namespace zerbin {
 
-struct AlsaDeviceHint {
-  std::string name;         // what to open: "default", "hw:CARD=X,DEV=0", ...
-  std::string description;  // ALSA's own text for it, first line only
-};
-
-// In ALSA's order; "default" is always first, listed even when ALSA has no
-// hint for it, since it is what the receiver opens without a choice.
-std::vector<AlsaDeviceHint> alsa_device_hints(snd_pcm_stream_t stream);
+// In card and device order; empty when there is no card.
+std::vector<SoundDevice> alsa_card_devices(SoundDirection direction);
 
 }  // namespace zerbin

@@ -6,31 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "dsp/iq_corrector.h"
+#include "tests/support/allocation_count.h"
 #include "receiver_rig.h"
-
-namespace {
-// Counting only while a buffer runs, on this thread.
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* allocate(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zerbin::test {
 namespace {
@@ -64,12 +45,30 @@ TEST_P(SignalPathAllocationTest, ABufferAllocatesNothing) {
   std::vector<std::uint8_t> bytes = frame_bytes(tone_frames(6000, 1900.0, 48000.0, 8000.0));
   std::int32_t size = static_cast<std::int32_t>(bytes.size());
 
-  allocations = 0;
-  counting = true;
+  reset_counted_allocations();
+  count_allocations(true);
   for (int buffer = 0; buffer < 3; ++buffer) rig.rx.AudioIn1BufferFilled(bytes.data(), size);
-  counting = false;
-  EXPECT_EQ(allocations, 0);
+  count_allocations(false);
+  EXPECT_EQ(counted_allocations(), 0);
   EXPECT_EQ(rig.rx.out_count, 1000);  // the buffers did go through
+}
+
+TEST_F(TempFolderTest, ABufferThroughTheFullIqCorrectionAllocatesNothing) {
+  write_file("zerbin.ini", ini_text(with(default_settings(), "samplefrequenz", "48000")));
+  Rig rig;
+  ASSERT_NO_THROW(rig.rx.initsys());
+  IqCorrectionTaps taps;
+  taps.re[kIqCorrectionCentre] = -0.05;
+  rig.rx.use_iq_correction(&taps);
+  std::vector<std::uint8_t> bytes = frame_bytes(tone_frames(6000, 1900.0, 48000.0, 8000.0));
+  std::int32_t size = static_cast<std::int32_t>(bytes.size());
+
+  reset_counted_allocations();
+  count_allocations(true);
+  for (int buffer = 0; buffer < 3; ++buffer) rig.rx.AudioIn1BufferFilled(bytes.data(), size);
+  count_allocations(false);
+  EXPECT_EQ(counted_allocations(), 0);
+  EXPECT_EQ(rig.rx.out_count, 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,8 @@
 // Device choice and I/Q recording through the real test sound server,
 // which has two I/Q inputs (rx, the default, and rx2) and two outputs (tx,
 // the default, and tx2). ALSA reaches rx2 and tx2 by those names through
-// the configuration the server writes, read by ALSA from XDG_CONFIG_HOME.
+// the configuration the server writes, read by ALSA from XDG_CONFIG_HOME,
+// and as the server's own "pulse:rx2.monitor" and "pulse:tx2".
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/sigmf_meta.h"
+#include "platform/audio/sound_server_devices.h"
 #include "tests/support/test_signals.h"
 #include "tests/support/work_folder.h"
 #include "ui/device_menu.h"
@@ -48,6 +50,7 @@ class DevicesEndToEnd : public ::testing::Test {
     ASSERT_TRUE(dir_.valid());
   }
   void TearDown() override {
+    for (const QString& module : modules_) QProcess::execute("pactl", {"unload-module", module});
     for (QProcess* p : processes_) {
       if (p->state() != QProcess::NotRunning) {
         p->kill();
@@ -96,8 +99,20 @@ class DevicesEndToEnd : public ::testing::Test {
                          static_cast<std::int32_t>(bytes.size()), 1, 0);
   }
 
+  // A null sink with a description, as a sound card's sink has, taken
+  // away again after the test.
+  void add_named_sink(const QString& name, const QString& description) {
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + name,
+                          "sink_properties='device.description=\"" + description + "\"'"});
+    ASSERT_TRUE(pactl.waitForFinished(5000));
+    ASSERT_EQ(pactl.exitCode(), 0) << pactl.readAllStandardError().toStdString();
+    modules_.push_back(QString::fromUtf8(pactl.readAllStandardOutput()).trimmed());
+  }
+
   test::WorkFolder dir_;
   std::vector<QProcess*> processes_;
+  QStringList modules_;
 };
 
 std::vector<double> last_seconds(const std::vector<double>& x, double seconds) {
@@ -165,7 +180,7 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
   const qint64 switched_at = QFileInfo(dir_.file("out.raw")).size() / 2;
 
   emit devices.menu()->aboutToShow();  // the list as the user opens it
-  QAction* rx2 = device_action(devices.menu(), "rx2", 0);
+  QAction* rx2 = device_action(devices.menu(), "pulse:rx2.monitor", 0);
   ASSERT_NE(rx2, nullptr) << "rx2 is not listed among the inputs";
   EXPECT_TRUE(device_action(devices.menu(), "default", 0)->isChecked());
   rx2->trigger();
@@ -176,9 +191,9 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
       15000));
   stop(recorder);
   EXPECT_EQ(out->Underruns(), underruns_before);
-  EXPECT_EQ(open_user_settings()->value(kInputDeviceKey).toString(), "rx2");
+  EXPECT_EQ(open_user_settings()->value(kInputDeviceKey).toString(), "pulse:rx2.monitor");
   emit devices.menu()->aboutToShow();
-  EXPECT_TRUE(device_action(devices.menu(), "rx2", 0)->isChecked());
+  EXPECT_TRUE(device_action(devices.menu(), "pulse:rx2.monitor", 0)->isChecked());
 
   const std::vector<double> heard = mono("out.raw");
   const std::vector<double> before(heard.begin() + switched_at - 8000,
@@ -197,15 +212,93 @@ TEST_F(DevicesEndToEnd, SwitchingTheInputFromTheMenuKeepsTheOutputGoing) {
   EXPECT_LE(longest, 1000u);
 }
 
+// The sound server's sinks and sources by their descriptions, in the
+// program's list and in the menu, under the name --input/--output take;
+// ALSA's plug-ins are not among them.
+TEST_F(DevicesEndToEnd, DevicesAreListedByTheServersNamesInTheProgramAndTheMenu) {
+  add_named_sink("station_rx", "Station receiver");
+  QProcess zerbin;
+  zerbin.start(ZERBIN_PROGRAM, {"--list-devices"});
+  ASSERT_TRUE(zerbin.waitForFinished(10000));
+  EXPECT_EQ(zerbin.exitCode(), 0);
+  const QStringList lines = QString::fromUtf8(zerbin.readAllStandardOutput()).split('\n');
+  for (const QString& expected :
+       {QString("input\tdefault\tThe system's default device"),
+        QString("output\tdefault\tThe system's default device"),
+        QString("output\tpulse:station_rx\tStation receiver"),
+        QString("input\tpulse:station_rx.monitor\tMonitor of Station receiver"),
+        QString("input\tpulse:rx2.monitor\tMonitor of Null Output"),
+        QString("output\tpulse:tx2\tNull Output")}) {
+    EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << " is not in\n"
+                                          << lines.join('\n').toStdString();
+  }
+  for (const QString& line : lines) {
+    if (line.isEmpty()) continue;
+    const QStringList fields = line.split('\t');
+    ASSERT_EQ(fields.size(), 3) << line.toStdString();
+    EXPECT_TRUE(fields[0] == "input" || fields[0] == "output") << line.toStdString();
+    for (const char* plugin : {"jack", "oss", "speex", "upmix", "vdownmix", "lavrate", "samplerate"}) {
+      EXPECT_NE(fields[1], plugin) << "a plug-in is listed as a device";
+    }
+  }
+
+  TForm1 form(std::make_unique<AlsaAudioIn>(), std::make_unique<AlsaAudioOut>(),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  DeviceMenu devices(form);
+  emit devices.menu()->aboutToShow();
+  QAction* sink = device_action(devices.menu(), "pulse:station_rx", 1);
+  ASSERT_NE(sink, nullptr);
+  EXPECT_EQ(sink->text(), "Station receiver  (pulse:station_rx)");
+  EXPECT_NE(device_action(devices.menu(), "pulse:station_rx.monitor", 0), nullptr);
+  EXPECT_TRUE(devices.switch_output("pulse:station_rx"));
+  EXPECT_EQ(open_user_settings()->value(kOutputDeviceKey).toString(), "pulse:station_rx");
+  open_user_settings()->remove(kOutputDeviceKey);
+}
+
+// A server's name with characters ALSA's argument syntax would split on
+// is passed in double quotes; ALSA opens the quoted form.
+TEST_F(DevicesEndToEnd, ServerNamesThatNeedQuotingReachTheServer) {
+  EXPECT_EQ(sound_server_device_name("tx2"), "pulse:tx2");
+  EXPECT_EQ(sound_server_device_name("usb card:1,2 \"x\""), "pulse:\"usb card:1,2 \\\"x\\\"\"");
+  TForm1 form(std::make_unique<AlsaAudioIn>(), std::make_unique<AlsaAudioOut>(),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  DeviceMenu devices(form);
+  EXPECT_TRUE(devices.switch_output("pulse:\"tx2\""));
+  // The receiver's stream is on the server's sink tx2.
+  const auto lines = [](const QStringList& args) {
+    QProcess pactl;
+    pactl.start("pactl", args);
+    pactl.waitForFinished(3000);
+    return QString::fromUtf8(pactl.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  };
+  QString tx2;
+  for (const QString& line : lines({"list", "short", "sinks"})) {
+    if (line.section('\t', 1, 1) == "tx2") tx2 = line.section('\t', 0, 0);
+  }
+  ASSERT_FALSE(tx2.isEmpty());
+  EXPECT_TRUE(test::run_until(
+      [&] {
+        const QStringList inputs = lines({"list", "short", "sink-inputs"});
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [&](const QString& l) { return l.section('\t', 1, 1) == tx2; });
+      },
+      10000));
+  open_user_settings()->remove(kOutputDeviceKey);
+}
+
 // A device that cannot be opened is named in the window (a message that
-// does not block it) and is not remembered; the other stream plays on.
+// does not block it) and is not remembered; the stream goes back to the
+// device it had, still ticked, and the other stream plays on.
 TEST_F(DevicesEndToEnd, DeviceThatCannotBeOpenedIsNamedInTheWindowAndNotKept) {
+  auto in_owned = std::make_unique<AlsaAudioIn>();
+  AlsaAudioIn* in = in_owned.get();
   auto out_owned = std::make_unique<AlsaAudioOut>();
   AlsaAudioOut* out = out_owned.get();
-  TForm1 form(std::make_unique<AlsaAudioIn>(), std::move(out_owned),
+  TForm1 form(std::move(in_owned), std::move(out_owned),
               [](const std::string& text) { ADD_FAILURE() << text; });
   DeviceMenu devices(form);
   form.show();
+  ASSERT_TRUE(in->Running());
   EXPECT_FALSE(devices.switch_input("nosuch"));
   test::run_for(100);
   QMessageBox* message = nullptr;
@@ -216,8 +309,13 @@ TEST_F(DevicesEndToEnd, DeviceThatCannotBeOpenedIsNamedInTheWindowAndNotKept) {
   EXPECT_FALSE(message->isModal());
   EXPECT_TRUE(message->text().contains("cannot open sound input \"nosuch\""))
       << message->text().toStdString();
+  EXPECT_TRUE(message->text().endsWith("; staying on \"default\"")) << message->text().toStdString();
+  EXPECT_FALSE(message->text().contains('\n'));
+  EXPECT_TRUE(in->Running());
   EXPECT_TRUE(out->Running());
   EXPECT_FALSE(open_user_settings()->contains(kInputDeviceKey));
+  emit devices.menu()->aboutToShow();
+  EXPECT_TRUE(device_action(devices.menu(), "default", 0)->isChecked());
   message->close();
 }
 

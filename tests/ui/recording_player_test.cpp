@@ -4,6 +4,9 @@
 // seeking within a recording whose pitch changes at 10.0 s.
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "platform/audio/input_switch.h"
 #include "platform/audio/sigmf_meta.h"
 #include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/wav_file_audio_out.h"
@@ -25,8 +29,11 @@
 #include "ui/player_control.h"
 #include "ui/recording_control.h"
 #include "ui/recording_names.h"
+#include "ui/recording_opener.h"
 #include "ui/spectrum_menu.h"
 #include "ui/user_settings.h"
+#include "ui/picture_overlay.h"
+#include "ui/view_extras.h"
 
 namespace zerbin::test {
 namespace {
@@ -172,19 +179,23 @@ TEST_F(WindowExtrasTest, RecordingIntoAFolderThatCannotBeMadeSaysSoAndGoesOn) {
   EXPECT_FALSE(recording.indicator()->isVisible());
 }
 
-// 14 s at 32000 Hz; heard in LSB at 1000 Hz up to 10.0 s, then at 1800 Hz.
-void write_pitch_change(const std::string& path) {
-  const std::int64_t change = 320000, total = 448000;
+// At 32000 Hz, heard in LSB at `before_hz` up to frame `change`, then at
+// `after_hz`.
+void write_tones(const std::string& path, double before_hz, double after_hz,
+                 std::int64_t change, std::int64_t total) {
   std::vector<std::int16_t> samples;
   // exp(-j 2 pi f t): I = cos, Q = -sin, a tone below the centre.
   for (std::int64_t n = 0; n < total; ++n) {
-    const double f = n < change ? 1000.0 : 1800.0;
+    const double f = n < change ? before_hz : after_hz;
     const double angle = 6.283185307179586 * f * static_cast<double>(n) / 32000.0;
     samples.push_back(static_cast<std::int16_t>(std::lround(9000 * std::cos(angle))));
     samples.push_back(static_cast<std::int16_t>(std::lround(-9000 * std::sin(angle))));
   }
   write_wav(path, 32000, 2, samples);
 }
+
+// 14 s; 1000 Hz up to 10.0 s, then 1800 Hz.
+void write_pitch_change(const std::string& path) { write_tones(path, 1000.0, 1800.0, 320000, 448000); }
 
 TEST_F(WindowExtrasTest, SeekingHalfASecondBeforeAPitchChangeHearsTheChangeHalfASecondLater) {
   write_file("zerbin.ini", settings_text(32000));
@@ -250,6 +261,144 @@ TEST_F(WindowExtrasTest, PlayerPausesAndStopsAtTheEndWhenNotLooping) {
   player.set_playing(true);  // from the start again
   EXPECT_FALSE(iq_file->paused());
   EXPECT_LT(iq_file->position_frames(), 32000);
+}
+
+
+// With the dB labels shown the indicator stands right of them, clear of
+// "100 dB"; without them in the corner, as always.
+TEST_F(WindowExtrasTest, RecordingIndicatorKeepsClearOfTheDbLabels) {
+  write_file("zerbin.ini", settings_text());
+  write_wav("source.wav", 48000, 2, numbered_iq(48000 * 2));
+  open_on_files("source.wav");
+  RecordingControl recording(*form);
+  set_recording_folder(QString::fromStdString((folder_ / "recordings").string()));
+  form->show();
+  ASSERT_EQ(recording.start_audio(), "");
+  ASSERT_TRUE(run_until([&] { return recording.indicator()->isVisible(); }, 3000));
+  EXPECT_EQ(recording.indicator()->pos(), QPoint(6, 6));
+  form->viewExtras().set(ViewExtras::kScale, true);
+  ASSERT_TRUE(run_until([&] { return recording.indicator()->x() > 6; }, 3000));
+  for (const QRect& label : form->viewExtras().overlay()->db_label_rects()) {
+    EXPECT_FALSE(recording.indicator()->geometry().intersects(label));
+  }
+  EXPECT_TRUE(form->spektrum_->rect().contains(recording.indicator()->geometry()));
+  recording.stop_audio();
+}
+
+// A window on the "sound card" (a file component standing in for it) whose
+// input is switched to a recording from the Player menu and back.
+class OpenRecordingTest : public WindowExtrasTest {
+ protected:
+  void open_with_card(const std::string& card_path) {
+    auto card_owned = std::make_unique<WavFileAudioIn>(card_path);
+    card = card_owned.get();
+    auto input_owned = std::make_unique<InputSwitch>(std::move(card_owned), [this] { card->Stop(); });
+    input = input_owned.get();
+    form = std::make_unique<TForm1>(std::move(input_owned), std::make_unique<NullAudioOut>(),
+                                    [this](const std::string& text) { errors.push_back(text); });
+    opener = std::make_unique<RecordingOpener>(*form, *input);
+    // What the receiver makes of each buffer, as it is played.
+    TBufferEvent receive = std::move(form->AudioIn1->OnBufferFilled);
+    form->AudioIn1->OnBufferFilled = [this, receive](std::uint8_t* buffer, std::int32_t& size) {
+      const bool keep = receive(buffer, size);
+      Receiver& rx = form->receiver();
+      heard.insert(heard.end(), rx.out_samples.begin(), rx.out_samples.begin() + rx.out_count);
+      return keep;
+    };
+    form->show();
+  }
+  void TearDown() override {
+    opener.reset();  // before the window that holds it
+    WindowExtrasTest::TearDown();
+  }
+  // The pitch heard over the next second, after a second to settle.
+  double pitch_now() {
+    heard.clear();
+    EXPECT_TRUE(run_until([&] { return heard.size() >= 16000; }, 6000));
+    return dominant_frequency(std::vector<double>(heard.begin() + 8000, heard.end()), 8000.0);
+  }
+  QMessageBox* shown_message() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+    }
+    return nullptr;
+  }
+
+  WavFileAudioIn* card = nullptr;
+  InputSwitch* input = nullptr;
+  std::unique_ptr<RecordingOpener> opener;
+  std::vector<double> heard;
+};
+
+TEST_F(OpenRecordingTest, RecordingOpensWithAPositionBarAndTheCardComesBackInOneStep) {
+  write_file("zerbin.ini", settings_text(32000));
+  write_tones("card.wav", 1000.0, 1000.0, 0, 32000 * 4);
+  write_tones("opened.wav", 1800.0, 1800.0, 0, 32000 * 20);
+  open_with_card("card.wav");
+  const QSize plain_size = form->size();
+  EXPECT_EQ(opener->player(), nullptr);
+  EXPECT_FALSE(opener->back_action()->isEnabled());
+  EXPECT_NEAR(pitch_now(), 1000.0, 10.0);
+
+  ASSERT_EQ(opener->open("opened.wav"), "");
+  ASSERT_NE(input->file(), nullptr);
+  EXPECT_FALSE(card->Running());
+  ASSERT_NE(opener->player(), nullptr);
+  QWidget* bar = opener->player()->bar();
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->y(), form->spektrum_->geometry().bottom() + 1);  // under the picture
+  EXPECT_EQ(form->size(), plain_size + QSize(0, bar->height()));
+  EXPECT_TRUE(opener->back_action()->isEnabled());
+  EXPECT_EQ(opener->recent(), QStringList{QString::fromStdString((folder_ / "opened.wav").string())});
+  EXPECT_NEAR(pitch_now(), 1800.0, 10.0);
+
+  // A click at three quarters of the bar moves the play position there.
+  QSlider* slider = opener->player()->bar_slider();
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+  const double seconds = input->file()->position_frames() / 32000.0;
+  EXPECT_NEAR(seconds, 15.0, 1.0);
+
+  opener->back_action()->trigger();
+  EXPECT_EQ(input->file(), nullptr);
+  EXPECT_EQ(opener->player(), nullptr);
+  EXPECT_TRUE(card->Running());
+  EXPECT_EQ(form->size(), plain_size);
+  EXPECT_NEAR(pitch_now(), 1000.0, 10.0);
+  EXPECT_TRUE(errors.empty());
+}
+
+// What cannot be played is named in one line; the card plays on and the
+// file is left as it was.
+TEST_F(OpenRecordingTest, RecordingThatCannotBePlayedIsNamedAndTheCardGoesOn) {
+  write_file("zerbin.ini", settings_text(32000));
+  write_tones("card.wav", 1000.0, 1000.0, 0, 32000 * 4);
+  write_file("notes.wav", "not a recording at all\n");
+  write_wav("mono.wav", 32000, 1, std::vector<std::int16_t>(32000, 5));
+  write_wav("fast.wav", 48000, 2, std::vector<std::int16_t>(96000, 5));
+  open_with_card("card.wav");
+  struct Case {
+    const char* file;
+    const char* says;
+  };
+  for (const Case& c : {Case{"notes.wav", "notes.wav"}, Case{"mono.wav", "mono.wav"},
+                        Case{"fast.wav", "48000"}, Case{"missing.wav", "missing.wav"}}) {
+    SCOPED_TRACE(c.file);
+    const std::string before = std::filesystem::exists(c.file) ? read_file(c.file) : "";
+    const std::string problem = opener->open(c.file);
+    EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    QMessageBox* box = shown_message();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text().toStdString(), problem);
+    box->close();
+    EXPECT_EQ(input->file(), nullptr);
+    EXPECT_TRUE(card->Running());
+    if (!before.empty()) {
+      EXPECT_EQ(read_file(c.file), before);
+    }
+  }
+  EXPECT_TRUE(opener->recent().isEmpty());
+  EXPECT_NEAR(pitch_now(), 1000.0, 10.0);
 }
 
 }  // namespace

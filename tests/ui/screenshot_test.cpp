@@ -4,6 +4,7 @@
 // CTest runs it on a 96 dpi and on a 120 dpi screen (where Qt scales
 // windows by 1.25); on both the picture must sit on exact device pixels.
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -25,7 +27,11 @@
 #include "platform/toolkit/whole_pixel_scaling.h"
 #include "tests/support/work_folder.h"
 #include "ui/tform1.h"
+#include "ui/audio_extras.h"
+#include "ui/picture_overlay.h"
+#include "ui/trim_extras.h"
 #include "ui/view_extras.h"
+#include "ui/window_place.h"
 #include "ui/waterfall.h"
 
 namespace zerbin {
@@ -212,6 +218,96 @@ TEST(Screenshot, WindowWithTheViewExtras) {
     for (int x = area.left(); x <= area.right(); ++x) bright += qGray(screen.pixel(x, y)) > 60;
   EXPECT_GT(bright, area.height());
   EXPECT_TRUE(form.CWBTN->isChecked());
+}
+
+
+// Every widget shown that is not a container: what a person reads or
+// works. The picture's transparent overlay is drawn over the picture on
+// purpose and is left out.
+std::vector<QWidget*> visible_leaves(TForm1& form) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : form.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&form) || w->size().isEmpty() || w == form.viewExtras().overlay()) continue;
+    const auto children = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(children.begin(), children.end(),
+                    [&](QWidget* c) { return c->isVisibleTo(&form); })) {
+      continue;
+    }
+    out.push_back(w);
+  }
+  return out;
+}
+
+QString describe(QWidget* w, TForm1& form) {
+  const QRect r(w->mapTo(&form, QPoint(0, 0)), w->size());
+  QString text = w->metaObject()->className();
+  if (auto* label = qobject_cast<QLabel*>(w)) text += " \"" + label->text() + "\"";
+  if (auto* button = qobject_cast<QPushButton*>(w)) text += " \"" + button->text() + "\"";
+  return text + QString(" %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Every extra on (view, audio panel and meter, trim panel), on this dpi's
+// screen: the window fits a laptop's screen once fitted (1366 x 768 at 96
+// dpi; scaled by 1.25 at 120 dpi, or by 1.5, the 1920 x 1080 of a larger
+// one, a title bar of 32 pixels allowed for), and no two widgets overlap,
+// nor does any reach outside the window.
+TEST(Screenshot, EveryExtraOnFitsTheScreenAndNothingOverlaps) {
+  test::WorkFolder folder;
+  ASSERT_TRUE(folder.valid());
+  const std::string generate =
+      std::string(ZERBIN_IQGEN) + " --demo --seconds 4 --rate 48000 demo.wav";
+  ASSERT_EQ(std::system(generate.c_str()), 0);
+  TForm1 form(std::make_unique<WavFileAudioIn>("demo.wav"),
+              std::make_unique<WavFileAudioOut>("heard.wav"),
+              [](const std::string& text) { ADD_FAILURE() << text; });
+  for (int e = 0; e < ViewExtras::kExtraCount; ++e) {
+    form.viewExtras().set(static_cast<ViewExtras::Extra>(e), true);
+  }
+  for (const char* item : {"Signal meter", "Audio panel (volume, latency)"}) {
+    QAction* action = form.audioExtras().action(item);
+    ASSERT_NE(action, nullptr) << item;
+    action->trigger();
+  }
+  form.trimExtras().toggle()->setChecked(true);
+  form.Button2->click();
+  form.CWBTN->click();  // the mode shown with its sideband
+
+  // A scaled desktop (by its font dpi, or by a scale factor) is taken to
+  // be a larger screen.
+  const double ratio = form.devicePixelRatio();
+  const bool scaled = form.screen()->logicalDotsPerInch() > 100 || ratio > 1.0;
+  const QSize screen = scaled ? QSize(1920, 1080) : QSize(1366, 768);
+  const int title = 32;
+  const int designed = form.height();
+  fit_within(form, static_cast<int>(std::floor(screen.height() / ratio)) - title);
+  RecordProperty("height_before_fitting", designed);
+  RecordProperty("height_fitted", form.height());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QApplication::processEvents();
+  EXPECT_LE(form.width() * ratio, screen.width());
+  EXPECT_LE((form.height() + title) * ratio, screen.height());
+  EXPECT_TRUE(form.viewExtras().waterfall()->isVisible());
+
+  // The picture for the README: a few seconds of the demo signal first.
+  if (const char* out = std::getenv("ZERBIN_SCREENSHOT_ALL"); out != nullptr && !scaled) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    form.screen()->grabWindow(0).toImage().copy(form.frameGeometry()).save(out);
+  }
+
+  const std::vector<QWidget*> leaves = visible_leaves(form);
+  const QRect window(QPoint(0, 0), form.size());
+  for (std::size_t a = 0; a < leaves.size(); ++a) {
+    const QRect ra(leaves[a]->mapTo(&form, QPoint(0, 0)), leaves[a]->size());
+    EXPECT_TRUE(window.contains(ra)) << describe(leaves[a], form).toStdString();
+    for (std::size_t b = a + 1; b < leaves.size(); ++b) {
+      const QRect rb(leaves[b]->mapTo(&form, QPoint(0, 0)), leaves[b]->size());
+      EXPECT_FALSE(ra.intersects(rb)) << describe(leaves[a], form).toStdString() << " and "
+                                      << describe(leaves[b], form).toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -212,6 +212,34 @@ TEST_F(ViewTest, WaterfallLinesShowTheCarrierAtItsColumnWithTheMarkersOver) {
   EXPECT_EQ(shown.pixelColor(low_edge, shown.height() / 2), QColor(255, 0, 0));
 }
 
+// A resize rescales the lines kept: the carrier stays at its frequency's
+// column at the new width, the rows keep their order, nothing is added.
+TEST_F(ViewTest, WaterfallKeepsItsLinesAcrossAResize) {
+  open();
+  extras().set(ViewExtras::kWaterfall, true);
+  feed(3013.0, 2);
+  feed(-6000.0, 1);  // the newest line: another column
+  int previous_width = extras().waterfall()->history().width();
+  for (const int grow : {300, -100}) {
+    SCOPED_TRACE(grow);
+    form->resize(form->width() + grow, form->height());
+    QCoreApplication::processEvents();
+    const QImage history = extras().waterfall()->history();
+    const int width = history.width();
+    ASSERT_EQ(width, form->spektrum_->width());
+    ASSERT_EQ(width, previous_width + grow);
+    previous_width = width;
+    const auto brightness = [&](int row, double hz) {
+      return qGray(history.pixel(static_cast<int>(std::lround(offset_column(hz, width, 48000))), row));
+    };
+    EXPECT_GT(brightness(0, -6000.0), brightness(0, 3013.0) + 60);
+    for (int row = 1; row < 3; ++row) {
+      EXPECT_GT(brightness(row, 3013.0), brightness(row, -6000.0) + 60) << row;
+    }
+    for (int x = 0; x < width; ++x) ASSERT_EQ(history.pixel(x, 3), inferno_map()[0]) << x;
+  }
+}
+
 TEST(WaterfallLine, EachColumnShowsItsStrongestPoint) {
   // 8 points on 4 columns (two points a column) and on 16 (one point for
   // two columns). Point j shows bin (j + 4) mod 8.
