@@ -111,6 +111,10 @@ class ListeningSoundTest : public ::testing::Test {
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
   }
   void TearDown() override {
+    // The devices stop before the receiver they call goes (members go in
+    // reverse order): a handler on the audio thread must not run into it.
+    in_.Stop();
+    out_.Stop();
     sched_param param{};
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
   }
