@@ -5,7 +5,9 @@
 //  - the measurement alone on an averaged spectrum;
 //  - one candidate of the trim search (design, filter, four transforms);
 //  - the whole search, as one click runs it (spread over event-loop turns
-//    in the window; here in one go).
+//    in the window; here in one go);
+//  - the full correction's fit: one frame into its statistics, and one
+//    step solved in a workspace made beforehand (what a live caller pays).
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "dsp/image_rejection.h"
+#include "dsp/iq_correction_fit.h"
 #include "receiver/iq_balance_monitor.h"
 #include "receiver/trim_search.h"
 #include "tests/support/iq_imbalance.h"
@@ -88,5 +91,35 @@ void BM_WholeTrimSearch(benchmark::State& st) {
   st.counters["candidates"] = candidates;
 }
 BENCHMARK(BM_WholeTrimSearch)->Unit(benchmark::kMillisecond);
+
+// The goal's recording as the fit takes it: I and Q as numbers.
+void fit_input(std::vector<double>& i, std::vector<double>& q) {
+  const std::vector<std::int16_t>& iq = goal();
+  for (std::size_t t = 0; t + 1 < iq.size(); t += 2) {
+    i.push_back(iq[t]);
+    q.push_back(iq[t + 1]);
+  }
+}
+
+void BM_IqFitFrame(benchmark::State& st) {
+  std::vector<double> i, q;
+  fit_input(i, q);
+  zerbin::IqImageStatistics stats(kRate);
+  for (auto _ : st) {
+    stats.add_frame(i.data(), q.data());
+    benchmark::DoNotOptimize(stats.frames());
+  }
+}
+BENCHMARK(BM_IqFitFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_IqFitStep(benchmark::State& st) {
+  std::vector<double> i, q;
+  fit_input(i, q);
+  zerbin::IqImageStatistics stats(kRate);
+  stats.add_signal(i.data(), q.data(), static_cast<std::int64_t>(i.size()));
+  zerbin::IqFitWorkspace ws;
+  for (auto _ : st) benchmark::DoNotOptimize(stats.fit_step(ws));
+}
+BENCHMARK(BM_IqFitStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -65,6 +65,7 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
   std::int32_t wanted = 16000;
   if (is_am(detector)) {
     const bool wide = channel_hz >= (kAmNarrowHz + kAmWideHz) / 2;
+    p.channel_hz = wide ? kAmWideHz : kAmNarrowHz;
     // The narrow channel's stopband starts where a station 10 kHz away
     // with 4 kHz of audio begins; the wide channel is for a frequency with
     // no close neighbour. What passes between passband and stopband lies
@@ -82,14 +83,17 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
     // above the voice need more than the +-4 kHz of 8000 Hz.
     if (input_rate < 2 * CarrierDemodulator::kOutputRate) return CarrierPlan{};
     const bool wide = channel_hz >= (kFmNarrowHz + kFmWideHz) / 2;
+    p.channel_hz = wide ? kFmWideHz : kFmNarrowHz;
     // Carson's bandwidth: 2 x (deviation + 3 kHz of voice).
     p.deviation_hz = wide ? 5000.0 : 2500.0;
     p.channel_pass_hz = p.deviation_hz + 3000.0;
     // The neighbour one channel away begins 7 kHz (17 kHz) from the
     // carrier; the narrow channel's slope ends at 8 kHz, so the neighbour's
     // first kilohertz is only part-way down it: a steeper slope would cost
-    // taps for little.
-    p.channel_stop_hz = wide ? 12000.0 : 8000.0;
+    // taps for little. The wide channel's slope ends at 16 kHz, before its
+    // neighbour: what lies on the slope folds at 24000 Hz to 8 to 12 kHz,
+    // outside the channel, and half the slope's width halves the taps.
+    p.channel_stop_hz = wide ? 16000.0 : 8000.0;
     // The voice band; the discriminator's noise rises above it.
     p.audio_pass_hz = 3000.0;
     p.audio_stop_hz = 3500.0;
@@ -102,6 +106,9 @@ CarrierPlan plan_carrier_channel(CarrierDetector detector, std::int32_t channel_
     p.channel_stop_hz = std::min(p.channel_stop_hz, nyquist);
     p.channel_pass_hz = std::min(p.channel_pass_hz, 0.75 * nyquist);
   }
+  // Undecimated (the wide FM channel at 24000 Hz), the slope ends where
+  // the band does.
+  p.channel_stop_hz = std::min(p.channel_stop_hz, input_rate / 2.0);
   return p;
 }
 

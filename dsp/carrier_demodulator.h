@@ -59,6 +59,7 @@ inline constexpr std::int32_t kFmWideHz = 25000;
 
 // What a detector and channel width come to at an input rate.
 struct CarrierPlan {
+  std::int32_t channel_hz = 0;  // the offered channel width picked
   std::int32_t input_rate = 0;
   std::int32_t intermediate_rate = 0;
   double channel_pass_hz = 0;  // the channel filter's passband: +-this

@@ -63,25 +63,42 @@ double CarrierPll::offset_hz() const { return step_ * rate_ / (2.0 * std::number
 
 void CarrierPll::process(double* iq, std::int32_t count) {
   const double a = carrier_corner_;
-  for (std::int32_t n = 0; n < count; ++n) {
-    double& re = iq[2 * n];
-    double& im = iq[2 * n + 1];
-    // z * conj(osc)
-    const double y_re = re * osc_re_ + im * osc_im_;
-    const double y_im = im * osc_re_ - re * osc_im_;
-    re = y_re;
-    im = y_im;
+  std::int32_t n = 0;
+  while (n < count) {
+    // Up to the next loop update the oscillator's turn stays, and the
+    // state lives in locals (a store through iq might otherwise reach the
+    // members, so each would be written and read back every sample).
+    const std::int32_t run = std::min(until_update_, count - n);
+    const std::int32_t end = n + run;
+    const double rot_re = rot_re_, rot_im = rot_im_;
+    double osc_re = osc_re_, osc_im = osc_im_;
+    double c1_re = c1_re_, c1_im = c1_im_, c2_re = c2_re_, c2_im = c2_im_;
+    for (; n < end; ++n) {
+      double& re = iq[2 * n];
+      double& im = iq[2 * n + 1];
+      // z * conj(osc)
+      const double y_re = re * osc_re + im * osc_im;
+      const double y_im = im * osc_re - re * osc_im;
+      re = y_re;
+      im = y_im;
 
-    c1_re_ += a * (y_re - c1_re_);
-    c1_im_ += a * (y_im - c1_im_);
-    c2_re_ += a * (c1_re_ - c2_re_);
-    c2_im_ += a * (c1_im_ - c2_im_);
+      c1_re += a * (y_re - c1_re);
+      c1_im += a * (y_im - c1_im);
+      c2_re += a * (c1_re - c2_re);
+      c2_im += a * (c1_im - c2_im);
 
-    const double o_re = osc_re_ * rot_re_ - osc_im_ * rot_im_;
-    osc_im_ = osc_re_ * rot_im_ + osc_im_ * rot_re_;
-    osc_re_ = o_re;
-
-    if (--until_update_ == 0) {
+      const double o_re = osc_re * rot_re - osc_im * rot_im;
+      osc_im = osc_re * rot_im + osc_im * rot_re;
+      osc_re = o_re;
+    }
+    until_update_ -= run;
+    osc_re_ = osc_re;
+    osc_im_ = osc_im;
+    c1_re_ = c1_re;
+    c1_im_ = c1_im;
+    c2_re_ = c2_re;
+    c2_im_ = c2_im;
+    if (until_update_ == 0) {
       until_update_ = kStride;
       update_loop();
     }

@@ -65,6 +65,7 @@ void CwChannel::start(double offset_hz) {
   last_ = {0.0, 0.0};
   turn_ = {0.0, 0.0};
   turn_count_ = 0;
+  following_ = true;
 }
 
 std::int32_t CwChannel::process(const std::complex<float>* in, std::int32_t frames,
@@ -98,7 +99,7 @@ void CwChannel::follow(const double* z, std::int32_t count) {
     if (++turn_count_ < kLoopStretch) continue;
     // Weighted by power, so the key-down stretches decide.
     const double error_hz = std::arg(turn_) * kEnvelopeRate / (2.0 * std::numbers::pi);
-    if (std::abs(turn_) > 0.0) {
+    if (following_ && std::abs(turn_) > 0.0) {
       set_mixer(offset_hz_ + std::clamp(kLoopGain * error_hz, -kLoopMaxStepHz, kLoopMaxStepHz));
     }
     turn_ = {0.0, 0.0};

@@ -43,6 +43,11 @@ class CwChannel {
   // many it wrote.
   std::int32_t process(const std::complex<float>* in, std::int32_t frames, float* envelope);
 
+  // Whether the mixer follows the signal (on after start()). Off while the
+  // signal is silent: the loop would otherwise walk off towards whatever
+  // is strongest in the channel, such as a neighbour's skirt.
+  void set_following(bool on) { following_ = on; }
+
   // Where the mixer stands now (follows the signal's drift).
   double offset_hz() const { return offset_hz_; }
 
@@ -70,6 +75,7 @@ class CwChannel {
   std::complex<double> last_{0.0, 0.0};
   std::complex<double> turn_{0.0, 0.0};
   std::int32_t turn_count_ = 0;
+  bool following_ = true;
 };
 
 }  // namespace zerbin

@@ -4,23 +4,37 @@
 // down, the lengths of marks and gaps, the speed, and characters.
 //
 // Keying is found by the envelope against an adaptive threshold, not by a
-// matched filter or a Bayesian decision: the channel's last filter already
-// has about the bandwidth of a dit, so a further matched filter would gain
-// little, and a threshold between two tracked levels (key down, key up)
-// follows fading and needs no model of the sender. What decides the text
-// is the timing; that is where the adapting goes:
+// Bayesian decision: a threshold between two tracked levels (key down, key
+// up) follows fading and needs no model of the sender. The channel's last
+// filter is wide enough for the fastest keying; for slower senders the
+// envelope is averaged over half a dit before the decision (a filter
+// matched to the speed, found below: at 12 WPM it takes about a third of
+// the channel's noise power). What decides the text is the timing; that
+// is where the adapting goes:
+//   - the key goes down above the middle between the two levels and up
+//     well under it, but never within reach of the key-up noise (its
+//     spread tracked with its level), so that neither the deepest fading
+//     nor the noise after the signal has gone keys anything;
 //   - a change of key state counts only after it has held for a third of a
-//     dit, so noise spikes and dips shorter than that are ignored;
+//     dit, so noise spikes and dips shorter than that are ignored; a mark
+//     that is too short, or whose mean stands near the threshold rather
+//     than the key-down level, was noise: the gap goes on through it, and
+//     only real marks move the key-down level. After a pause longer than a
+//     word's gap the sender may have gone, and a mark must stand well clear
+//     of the noise to count;
 //   - marks shorter than two dits are dits, longer ones dahs. The dit's
-//     length is a low percentile of the last runs of key down and key up:
-//     most runs of Morse are one dit long (the dits, and the gaps inside a
-//     character), whatever the text and the speed, so the speed follows
-//     the sender from 12 to 45 WPM without being caught by a first guess,
-//     and a jitter of +-10 % changes no decision;
+//     length is the one that best explains the last runs of key down and
+//     key up as one dit or three (each by its relative error, a run that
+//     fits neither costing no more than a bad fit): the dits, dahs and
+//     gaps of Morse are all of these but the word gaps, whatever the text
+//     and the speed, so the speed follows the sender from 12 to 45 WPM,
+//     fragments of marks broken up by noise or fading do not pull it
+//     down, and a jitter of +-10 % changes no decision;
 //   - a gap of two dits ends a character; the gap that ends a word is
 //     measured against the gaps between characters as this sender makes
-//     them (the lower quartile of the last ones is 3 units, a word's gap 7), so
-//     Farnsworth spacing does not split every character apart.
+//     them: the unit that best explains the last gaps as 3 units (between
+//     characters) or 7 (between words), so Farnsworth spacing does not
+//     split every character apart.
 // The first levels and speed come from the first four seconds: the stretch
 // of envelope before the signal was found (start()) and what follows it;
 // decoding starts when they have been learnt, from the beginning.
@@ -66,22 +80,35 @@ class CwKeying {
   std::int64_t position() const { return position_; }
   bool key_down() const { return key_down_; }
   // Whether the mark level stands clearly above the key-up level.
-  bool has_contrast() const { return mark_ > 2.0f * space_; }
+  bool has_contrast() const { return mark_ > 1.6f * space_; }
 
  private:
   void learn(const float* envelope, std::int32_t count);
   void step(float value);
+  float smoothed(float value);
+  bool is_mark(std::int64_t length) const;
   void mark_ended(std::int64_t length);
   void gap_grows(std::int64_t length);
   void gap_ended(std::int64_t length);
   void put_out(const char* text);
   void add_run(std::int64_t length);
+  static double fitted_dit(const float* runs, int n);
   void update_gap_unit();
   void end_character();
 
   // Levels (magnitude) and powers of key down and key up.
+  // The envelope is averaged over part of a dit before the decision (a
+  // filter matched to the speed: at 12 WPM it takes the noise of a channel
+  // a tenth as wide); the levels' powers come from the unaveraged value in
+  // the middle of that window, so the reported SNR stays the channel's.
+  static constexpr int kMaxSmooth = 64;  // a power of two
+  float recent_[kMaxSmooth] = {};
+  double smooth_sum_ = 0.0;
+  int smooth_length_ = 1;
+  float centre_value_ = 0.0f;
   float mark_ = 1.0f;
   float space_ = 0.1f;
+  float spread_ = 0.04f;  // the key-up level's mean deviation
   double mark_power_ = 1.0;
   double space_power_ = 0.01;
   double dit_ = 30.0;       // envelope values
@@ -92,6 +119,10 @@ class CwKeying {
   bool key_down_ = false;   // after the hold
   std::int64_t raw_run_ = 0;  // values the verdict has differed from key_down_
   std::int64_t run_ = 0;      // values in the current key state
+  std::int64_t gap_before_ = 0;  // the gap before the mark under way
+  double mark_sum_ = 0.0;        // the mark's values (inside it), and powers
+  double mark_power_sum_ = 0.0;
+  std::int64_t mark_count_ = 0;
   std::int64_t position_ = 0;
   std::uint32_t code_ = 1;
   int elements_ = 0;
@@ -101,6 +132,7 @@ class CwKeying {
   float scratch_[kMaxStart];
   bool learning_ = false;
   float learned_[kMaxStart];
+  float even_[kMaxStart];  // learned_ averaged a little
   std::int32_t learned_count_ = 0;
   static constexpr int kRuns = 32;
   float runs_[kRuns] = {};

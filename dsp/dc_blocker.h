@@ -26,7 +26,16 @@ class DcBlocker {
   }
 
   void process(double* samples, std::int32_t count) {
-    for (std::int32_t k = 0; k < count; ++k) samples[k] = step(samples[k]);
+    // The state in locals, not re-read from the members after each store.
+    const double pole = pole_;
+    double last_in = last_in_, last_out = last_out_;
+    for (std::int32_t k = 0; k < count; ++k) {
+      last_out = samples[k] - last_in + pole * last_out;
+      last_in = samples[k];
+      samples[k] = last_out;
+    }
+    last_in_ = last_in;
+    last_out_ = last_out;
   }
 
  private:

@@ -40,7 +40,8 @@ using Complex = std::complex<double>;
 
 // Solves A x = b (A Hermitian, positive definite after the ridge) by
 // Gaussian elimination with partial pivoting; A and b are overwritten.
-std::vector<Complex> solve(std::vector<Complex>& a, std::vector<Complex>& b, std::int32_t n) {
+void solve(std::vector<Complex>& a, std::vector<Complex>& b, std::vector<Complex>& x,
+           std::int32_t n) {
   for (std::int32_t col = 0; col < n; ++col) {
     std::int32_t pivot = col;
     for (std::int32_t r = col + 1; r < n; ++r) {
@@ -59,17 +60,30 @@ std::vector<Complex> solve(std::vector<Complex>& a, std::vector<Complex>& b, std
       b[r] -= f * b[col];
     }
   }
-  std::vector<Complex> x(n);
   for (std::int32_t r = n - 1; r >= 0; --r) {
     Complex s = b[r];
     for (std::int32_t c = r + 1; c < n; ++c) s -= a[r * n + c] * x[c];
     const Complex d = a[r * n + r];
     x[r] = std::abs(d) == 0.0 ? Complex{} : s / d;
   }
-  return x;
+}
+
+// e^{j w_k lag}, w_k = 2 pi k / N, from the table.
+Complex turn_of(const IqFitWorkspace& ws, std::int64_t k, std::int64_t lag) {
+  return ws.turn[static_cast<std::size_t>(((k * lag) % N + N) % N)];
 }
 
 }  // namespace
+
+IqFitWorkspace::IqFitWorkspace()
+    : turn(N),
+      lag(2 * kIqCorrectionTaps - 1),
+      sum(2 * kIqCorrectionTaps - 1),
+      a(static_cast<std::size_t>(kIqCorrectionTaps) * kIqCorrectionTaps),
+      b(kIqCorrectionTaps),
+      x(kIqCorrectionTaps) {
+  for (std::int32_t t = 0; t < N; ++t) turn[t] = std::polar(1.0, kTwoPi * t / N);
+}
 
 IqImageStatistics::IqImageStatistics(std::int32_t rate)
     : rate_(rate),
@@ -161,47 +175,59 @@ double IqImageStatistics::rejection_db(double from_hz, double to_hz) const {
 }
 
 IqCorrectionTaps IqImageStatistics::fit_step() const {
+  IqFitWorkspace ws;
+  return fit_step(ws);
+}
+
+IqCorrectionTaps IqImageStatistics::fit_step(IqFitWorkspace& ws) const {
   constexpr std::int32_t L = kIqCorrectionTaps;
   constexpr std::int32_t D = kIqCorrectionCentre;
-  // e^{j 2 pi t / N} for t = 0 .. N-1: every phase the normal equations use.
-  std::vector<Complex> turn(N);
-  for (std::int32_t t = 0; t < N; ++t) turn[t] = std::polar(1.0, kTwoPi * t / N);
-  auto e = [&](std::int64_t k, std::int64_t lag) {
-    return turn[static_cast<std::size_t>(((k * lag) % N + N) % N)];
-  };
-
   // The unknowns are v[n] = w[n + D], n = -D .. D: the branch's lags around
   // the direct path. For pair k, a frame's equation is
   //   c + p V(-f_k) + q V(f_k) = 0,  V(f_k) = sum_n v[n] e^{-j w_k n},
   // whose normal equations add, for unknowns m and n,
   //   Spp e^{j w (n-m)} + Sqq e^{-j w (n-m)} + 2 Spq cos(w (n+m))
-  // to A[m][n], and -(Spc e^{-j w m} + Sqc e^{j w m}) to b[m].
-  std::vector<Complex> a(static_cast<std::size_t>(L) * L), b(L);
+  // to A[m][n], and -(Spc e^{-j w m} + Sqc e^{j w m}) to b[m]. A is a
+  // Toeplitz part (by n - m) plus a Hankel part (by n + m): both are summed
+  // over the pairs once per lag, not once per element.
+  std::fill(ws.lag.begin(), ws.lag.end(), Complex{});
+  std::fill(ws.sum.begin(), ws.sum.end(), 0.0);
+  std::fill(ws.b.begin(), ws.b.end(), Complex{});
   double trace = 0.0;
   for (std::int32_t k = 1; k < kHalf; ++k) {
     if (spp_[k] == 0.0 && sqq_[k] == 0.0) continue;
     const Complex spc(spc_re_[k], spc_im_[k]), sqc(sqc_re_[k], sqc_im_[k]);
+    for (std::int32_t d = 0; d < L; ++d) {
+      const Complex e = turn_of(ws, k, d);
+      ws.lag[(L - 1) + d] += spp_[k] * e + sqq_[k] * std::conj(e);
+      if (d > 0) ws.lag[(L - 1) - d] += spp_[k] * std::conj(e) + sqq_[k] * e;
+    }
+    for (std::int32_t s = 0; s <= 2 * D; ++s) {
+      const double c = 2.0 * spq_[k] * turn_of(ws, k, s).real();
+      ws.sum[2 * D + s] += c;
+      if (s > 0) ws.sum[2 * D - s] += c;
+    }
     for (std::int32_t mi = 0; mi < L; ++mi) {
-      const std::int32_t m = mi - D;
-      b[mi] -= spc * std::conj(e(k, m)) + sqc * e(k, m);
-      for (std::int32_t ni = 0; ni < L; ++ni) {
-        const std::int32_t n = ni - D;
-        const Complex d = e(k, n - m);
-        a[mi * L + ni] += spp_[k] * d + sqq_[k] * std::conj(d) + 2.0 * spq_[k] * e(k, n + m).real();
-      }
+      const Complex e = turn_of(ws, k, mi - D);
+      ws.b[mi] -= spc * std::conj(e) + sqc * e;
     }
     trace += (spp_[k] + sqq_[k] + 2.0 * spq_[k]) * L;
   }
   IqCorrectionTaps step;
   if (trace <= 0.0) return step;
+  for (std::int32_t mi = 0; mi < L; ++mi) {
+    for (std::int32_t ni = 0; ni < L; ++ni) {
+      ws.a[mi * L + ni] = ws.lag[(L - 1) + ni - mi] + ws.sum[mi + ni];
+    }
+  }
   // A light ridge keeps the offsets no signal reached (near half the rate)
   // from taking large values.
   const double ridge = 1e-10 * trace / L;
-  for (std::int32_t m = 0; m < L; ++m) a[m * L + m] += ridge;
-  const std::vector<Complex> v = solve(a, b, L);
+  for (std::int32_t m = 0; m < L; ++m) ws.a[m * L + m] += ridge;
+  solve(ws.a, ws.b, ws.x, L);
   for (std::int32_t k = 0; k < L; ++k) {
-    step.re[k] = v[k].real();
-    step.im[k] = v[k].imag();
+    step.re[k] = ws.x[k].real();
+    step.im[k] = ws.x[k].imag();
   }
   return step;
 }

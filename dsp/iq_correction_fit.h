@@ -22,9 +22,10 @@
 // The same frames give the image rejection against offset: for every bin,
 // its power over its mirror's in the frames where it was the stronger.
 //
-// Working storage is allocated at construction; add_frame allocates
-// nothing.
+// Working storage is allocated at construction; add_frame, and the fit
+// step given a workspace made beforehand, allocate nothing.
 
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,6 +37,16 @@ namespace zerbin {
 
 inline constexpr std::int32_t kIqFitPoints = 4096;  // transform length
 inline constexpr std::int32_t kIqFitHop = kIqFitPoints / 2;
+
+// The fit step's working storage, made once: the phases it uses, the
+// normal equations and their solution.
+struct IqFitWorkspace {
+  IqFitWorkspace();
+  std::vector<std::complex<double>> turn;  // e^{j 2 pi t / N}, t = 0 .. N-1
+  std::vector<std::complex<double>> lag;   // Toeplitz part of the equations, by n - m
+  std::vector<double> sum;                 // Hankel part, by n + m
+  std::vector<std::complex<double>> a, b, x;
+};
 
 class IqImageStatistics {
  public:
@@ -56,6 +67,8 @@ class IqImageStatistics {
   // The least-squares step of the taps that removes the image these frames
   // show; all zeros when they hold no usable signal.
   IqCorrectionTaps fit_step() const;
+  // The same in a workspace made beforehand: allocates nothing.
+  IqCorrectionTaps fit_step(IqFitWorkspace& ws) const;
 
  private:
   std::int32_t rate_;

@@ -1,6 +1,7 @@
 #include "dsp/noise_reduction.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zerbin {
@@ -13,10 +14,20 @@ constexpr double kSmoothing = 0.8;     // of each bin's power from frame to fram
 // lie not far above the noise (unpaused speech at 5 dB SNR), a full
 // estimate takes some of them away with it.
 constexpr double kMinimumBias = 1.8;
-constexpr double kDecisionDirected = 0.96;  // share of the previous frame in the a-priori SNR
+// Share of the previous frame in the a-priori SNR. More would smooth the
+// weights further against musical noise, but lag at every onset and on
+// every quiet syllable: at 0.96 the speech came out less intelligible than
+// it went in from 15 dB SNR up.
+constexpr double kDecisionDirected = 0.8;  // share of the previous frame in the a-priori SNR
 // Steady: the highest of a band's sub-block minima within 7 dB of the
 // lowest. Noise stays within about 6 dB; unpaused speech spreads 8 to 18.
 constexpr double kSteadySpread = 5.0;
+// Transparency at high SNR: over the talker's peaks (the frame SNR, held
+// and falling kPeakFallDbPerSecond) the weights move towards 1 from
+// kTransparentFromDb to kTransparentFromDb + kTransparentSpanDb.
+constexpr double kPeakFallDbPerSecond = 3.0;
+constexpr double kTransparentFromDb = 25.0;
+constexpr double kTransparentSpanDb = 10.0;
 constexpr double kNoiseFloorPower = 1.0;    // no division by zero in silence
 constexpr double kHuge = std::numeric_limits<double>::max();
 }  // namespace
@@ -36,6 +47,8 @@ void NoiseReduction::reset() {
   frame_in_sub_ = 0;
   sub_ = 0;
   started_ = false;
+  peak_snr_db_ = 0.0;
+  settled_ = false;
   filling_frames_ = kStftPoints / kStftHop - 1;
 }
 
@@ -61,6 +74,7 @@ void NoiseReduction::estimate_noise() {
   }
   // A whole second of sub-blocks first: a shorter stretch of unpaused
   // speech may hold no dip between syllables and pass for steady.
+  settled_ = filled == kSubBlocks;
   std::array<bool, kGateBands> steady{};
   for (int b = 0; b < kGateBands; ++b) {
     steady[b] = filled == kSubBlocks && band_spread(b) <= kSteadySpread;
@@ -110,6 +124,31 @@ double NoiseReduction::median_near(const StftBinArray& values, int k) {
   return near_[kMedianHalfWidth];
 }
 
+// How far the weights open towards 1 (0 .. 1), from the SNR of the
+// talker's peaks. Noise 30 dB under the voice is masked by it, and what
+// little a weight could gain there it loses on the voice: the quieter
+// parts of a word sit in bins where the noise is as strong, and a weight
+// that comes and goes with the noise in them turns them up and down. A
+// floor raised alone (weights never under it) is worse still than either
+// end: the noise's bins keep more noise and the voice's bins still move.
+// So the whole weight is blended with 1. A steady tone's SNR is its
+// level, held: one at 20 dB SNR keeps all of the reduction.
+double NoiseReduction::transparency(const StftBinArray& power) {
+  double signal = 0.0, noise = 0.0;
+  for (int k = 0; k < kStftBins; ++k) {
+    signal += std::max(power[k] - noise_[k], 0.0);
+    noise += noise_[k];
+  }
+  // Not before the estimate has its first whole second: until then the
+  // noise reads as nothing and every frame as loud.
+  if (settled_) {
+    const double frame_db = 10.0 * std::log10(std::max(signal, 1e-9) / noise);
+    constexpr double kFall = kPeakFallDbPerSecond * kStftHop / 8000.0;
+    peak_snr_db_ = std::max(frame_db, peak_snr_db_ - kFall);
+  }
+  return std::clamp((peak_snr_db_ - kTransparentFromDb) / kTransparentSpanDb, 0.0, 1.0);
+}
+
 void NoiseReduction::weigh(const StftBinArray& power, StftBinArray& gain) {
   // The first frames still hold the silence from before the start: their
   // minimum would hold the noise estimate at nothing for a whole second.
@@ -126,12 +165,13 @@ void NoiseReduction::weigh(const StftBinArray& power, StftBinArray& gain) {
   }
   track_quiet_half(power);
   estimate_noise();
+  const double open = transparency(power);
   for (int k = 0; k < kStftBins; ++k) {
     const double posterior = power[k] / noise_[k];
     const double prior = kDecisionDirected * last_clean_[k] / noise_[k] +
                          (1.0 - kDecisionDirected) * std::max(posterior - 1.0, 0.0);
     const double g = std::max(kNoiseFloorGain, prior / (1.0 + prior));
-    gain[k] = g;
+    gain[k] = 1.0 - (1.0 - g) * (1.0 - open);
     last_clean_[k] = g * g * power[k];
   }
 }

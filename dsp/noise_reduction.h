@@ -8,12 +8,18 @@
 // or carrier never pauses, and would pass for noise in its own bins: the
 // estimate for a bin is therefore the median of those lowest powers over
 // the 17 bins around it, where noise is wide and a tone is narrow. The
-// weight follows the a-priori SNR of the decision-directed kind (smoothed
-// over frames), which keeps lone noise peaks from coming and going as
-// "musical" tones, and never falls below kNoiseFloorGain, which keeps a
-// quiet bed of the noise rather than silence between words. Against the
-// LMS predictor (LmsNoiseReduction) it gains more at every SNR, keeps
-// tones within a fraction of a dB and keeps the voice's upper harmonics.
+// weight follows the a-priori SNR of the decision-directed kind (a fifth
+// of it new each frame, so that onsets and quiet syllables are not held
+// down), which keeps lone noise peaks from coming and going as "musical"
+// tones, and never falls below kNoiseFloorGain, which keeps a quiet bed of
+// the noise rather than silence between words. When the talker's peaks
+// stand 25 dB and more above the noise, the weights open towards 1 (all
+// the way at 35 dB): there the noise is masked by the voice and the
+// speech is better left alone. Against the LMS predictor
+// (LmsNoiseReduction) it keeps the voice's upper harmonics and leaves
+// speech a higher segmental SNR at every SNR (from 10 dB up the LMS's is
+// below its input's); on a lone tone in white noise the LMS gains a few dB
+// more.
 //
 // Speech that never pauses (fast talk, a contest pile-up) has no quiet
 // moment of noise alone: the dips between its syllables would be taken for
@@ -46,6 +52,7 @@ class NoiseReduction {
  private:
   void weigh(const StftBinArray& power, StftBinArray& gain);
   void estimate_noise();
+  double transparency(const StftBinArray& power);
   double median_near(const StftBinArray& values, int k);
   void track_quiet_half(const StftBinArray& power);
   double band_spread(int band) const;
@@ -69,6 +76,8 @@ class NoiseReduction {
   std::array<double, 2 * kMedianHalfWidth + 1> near_{};
   StftBinArray noise_{};
   StftBinArray last_clean_{};  // the previous frame's weighted power
+  double peak_snr_db_ = 0.0;  // the talker's peaks over the noise
+  bool settled_ = false;  // the noise estimate has had a whole second
   int frame_in_sub_ = 0;
   int sub_ = 0;
   bool started_ = false;

@@ -21,7 +21,10 @@ ReceiverStatus ControlCommands::status() const {
   s.ssb_high = st.ssbo;
   s.cw_low = st.cwu;
   s.cw_high = st.cwo;
-  if (is_carrier_mode(st.mode)) s.carrier_width = st.mark_hi - st.mark_lo;
+  if (is_carrier_mode(st.mode)) {
+    s.carrier_width = st.mark_hi - st.mark_lo;
+    s.carrier_channel = receiver_.carrier().plan().channel_hz;
+  }
   s.iq_gain = st.iq_gain;
   s.iq_delay = st.iq_delay;
   s.started = receiver_.startup_complete();
@@ -66,6 +69,13 @@ bool ControlCommands::set_mode(Mode mode) {
 void ControlCommands::set_ssb_high(std::int32_t hz) { window_.SSBBAR().SetPosition(hz); }
 void ControlCommands::set_cw_centre(std::int32_t hz) { window_.CWMIDbar().SetPosition(hz); }
 void ControlCommands::set_cw_width(std::int32_t hz) { window_.CWWIDBAR().SetPosition(hz); }
+
+bool ControlCommands::set_carrier_channel(std::int32_t hz) {
+  const Mode mode = receiver_.state.mode;
+  if (!is_carrier_mode(mode)) return false;
+  pick_carrier_channel(mode, hz);
+  return true;
+}
 
 void ControlCommands::set_trim(double gain, std::int32_t delay) {
   TrackBarControl& kfbar = window_.kfbar();

@@ -31,6 +31,7 @@ class ControlCommands : public ReceiverCommands {
   void set_ssb_high(std::int32_t hz) override;
   void set_cw_centre(std::int32_t hz) override;
   void set_cw_width(std::int32_t hz) override;
+  bool set_carrier_channel(std::int32_t hz) override;
   // The gain goes to kfbar's nearest position (a gain that is not a
   // number leaves kfbar alone), then the delay to delbar.
   void set_trim(double gain, std::int32_t delay) override;
@@ -43,6 +44,8 @@ class ControlCommands : public ReceiverCommands {
   virtual void press_cw() = 0;
   // An extra mode's button; false (nothing pressed) where there is none.
   virtual bool press_extra_mode(Mode) { return false; }
+  // The channel width item of the carrier mode in use (AM's or FM's).
+  virtual void pick_carrier_channel(Mode, std::int32_t) {}
 
   Receiver& receiver_;
   ReceiverWindow& window_;

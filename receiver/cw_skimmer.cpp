@@ -66,6 +66,8 @@ void CwSkimmer::process_block(const std::complex<float>* in, std::int32_t frames
   for (auto& s : slots_) {
     Slot& slot = *s;
     if (!slot.active) continue;
+    // A signal that has stopped keying keeps its channel where it was.
+    slot.channel.set_following(slot.keying.quiet_for() < kHoldFrequencyAfter * CwKeying::kRate);
     const std::int32_t count = slot.channel.process(in, frames, envelope_.data());
     slot.keying.process(envelope_.data(), count);
     if (slot.keying.key_down()) {

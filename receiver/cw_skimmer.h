@@ -45,6 +45,9 @@ class CwSkimmer {
   static constexpr double kHistorySeconds = 2.5;
   static constexpr double kQuietSeconds = 15.0;
   static constexpr double kSameSignalHz = 35.0;
+  // Quiet longer than this (seconds; longer than a word's gap at 12 WPM),
+  // a signal's channel stops following its frequency.
+  static constexpr double kHoldFrequencyAfter = 1.5;
 
   CwSkimmer();
   ~CwSkimmer();

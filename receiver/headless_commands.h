@@ -38,6 +38,14 @@ class HeadlessCommands : public ControlCommands {
   bool press_extra_mode(Mode mode) override {
     return extra_modes_ && receiver_.select_carrier(mode, widths_);
   }
+  void pick_carrier_channel(Mode mode, std::int32_t hz) override {
+    // Snapped as the plan snaps it; the mode in use follows at once.
+    const std::optional<CarrierDetector> detector = carrier_detector_of(mode);
+    const std::int32_t picked = plan_carrier_channel(*detector, hz, receiver_.state.sample_rate).channel_hz;
+    if (picked == 0) return;
+    (mode == Mode::nfm ? widths_.fm_hz : widths_.am_hz) = picked;
+    receiver_.select_carrier(mode, widths_);
+  }
 
  private:
   HeadlessWindow& headless_;

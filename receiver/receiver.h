@@ -6,6 +6,7 @@
 // start-up has run.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/strings/string_list.h"
 #include "receiver/capture_tap.h"
 #include "receiver/filter_taps.h"
+#include "receiver/iq_tap.h"
 #include "receiver/carrier_modes.h"
 #include "receiver/listening_chain.h"
 #include "receiver/playback_fifo.h"
@@ -175,6 +177,9 @@ class Receiver {
   // Told about every input buffer once it is processed (the image
   // rejection measurement); none by default.
   CaptureTap* capture_tap = nullptr;
+  // Handed every input buffer's raw frames first (the CW skimmer); none by
+  // default. Set and cleared from another thread than the signal path's.
+  std::atomic<IqTap*> iq_tap{nullptr};
 
   // Set (before start-up) where the input's handler runs on an audio
   // thread: each buffer's bins go into the queue instead of onto the

@@ -30,6 +30,9 @@ struct ReceiverStatus {
   std::int32_t cw_low = 0, cw_high = 0;    // CW audio edges, Hz
   // AM, SAM, FM: the passband's width around the carrier, Hz (0 otherwise).
   std::int32_t carrier_width = 0;
+  // AM, SAM, FM: the channel width in use, one of those the mode offers
+  // (AM and SAM 6000 or 9000 Hz, FM 12500 or 25000 Hz; 0 otherwise).
+  std::int32_t carrier_channel = 0;
   double iq_gain = 1.0;
   std::int32_t iq_delay = 0;  // 0.1 us
   bool started = false;       // start-up completed
@@ -67,6 +70,11 @@ class ReceiverCommands {
   virtual void set_ssb_high(std::int32_t hz) = 0;
   virtual void set_cw_centre(std::int32_t hz) = 0;
   virtual void set_cw_width(std::int32_t hz) = 0;
+
+  // In AM, SAM and FM: the channel width the mode offers nearest to `hz`,
+  // picked as its menu item picks it (for AM and SAM alike, or for FM).
+  // False (nothing changes) in USB, LSB and CW.
+  virtual bool set_carrier_channel(std::int32_t hz) = 0;
 
   // The trim sliders: gain of I (1.0 = equal) and skew (0.1 us).
   virtual void set_trim(double gain, std::int32_t delay) = 0;

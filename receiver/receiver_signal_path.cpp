@@ -50,6 +50,7 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
   out_count = 0;
   std::int32_t k = 0;  // frames in the spectrum capture
   const std::int32_t frames = Size / kBytesPerFrame;  // a partial frame is ignored
+  if (IqTap* tap = iq_tap.load(std::memory_order_acquire)) tap->input_frames(Buffer, frames);
   const std::int32_t decimation = state.decim_limit < 0 ? 1 : state.decim_limit + 1;
   if (frame_by_frame_ || decimation > SignalChain::kMaxDecimation) {
     run_frames_one_by_one(Buffer, frames, k);

@@ -55,9 +55,11 @@ std::string dump_state_text() {
   return text;
 }
 
+// AM, SAM and FM: the channel width in use, so that the width a client
+// sets reads back as it was taken.
 std::int32_t passband_of(const ReceiverStatus& s) {
   if (is_cw(s.mode)) return s.cw_high - s.cw_low;
-  return is_ssb(s.mode) ? s.ssb_high - s.ssb_low : s.carrier_width;
+  return is_ssb(s.mode) ? s.ssb_high - s.ssb_low : s.carrier_channel;
 }
 
 // Whole token as a number, nothing else.
@@ -136,8 +138,10 @@ void get_mode(const Target& t, const Args&, Reply& reply) {
   reply.values.emplace_back("Passband", std::to_string(passband_of(s)));
 }
 
-// The passband: -1 keeps it, 0 keeps the mode's usual one (the sliders'),
-// a width sets the SSB upper edge or the CW width as the slider would.
+// The passband: -1 keeps it, 0 keeps the mode's usual one (the sliders',
+// or the channel picked), a width sets the SSB upper edge or the CW width
+// as the slider would, or picks the nearest channel width AM, SAM or FM
+// offers.
 void set_mode(const Target& t, const Args& args, Reply& reply) {
   ReceiverCommands& r = t.receiver;
   const std::optional<Mode> mode = mode_from_hamlib_name(args[0]);
@@ -157,6 +161,8 @@ void set_mode(const Target& t, const Args& args, Reply& reply) {
     r.set_cw_width(width);
   } else if (is_ssb(s.mode)) {
     r.set_ssb_high(s.ssb_low + width);
+  } else {
+    r.set_carrier_channel(width);
   }
 }
 

@@ -51,6 +51,11 @@ std::optional<SkimWord> SkimTranscript::add(const SkimEvent& event) {
   return word;
 }
 
+bool SkimTranscript::worth_reporting(const std::string& text, double wpm) {
+  return characters_of(text) >= kMinCharacters && wpm >= kMinWpm && wpm <= kMaxWpm &&
+         noise_letters_share(text) < kMostNoiseLetters;
+}
+
 std::vector<SkimSignal> SkimTranscript::decoded() const {
   std::vector<SkimSignal> out;
   for (const auto& [id, open] : open_) {
@@ -59,10 +64,7 @@ std::vector<SkimSignal> SkimTranscript::decoded() const {
       if (!signal.text.empty()) signal.text += ' ';
       signal.text += open.word;
     }
-    if (characters_of(signal.text) >= kMinCharacters && signal.wpm >= kMinWpm &&
-        signal.wpm <= kMaxWpm && noise_letters_share(signal.text) < kMostNoiseLetters) {
-      out.push_back(signal);
-    }
+    if (worth_reporting(signal.text, signal.wpm)) out.push_back(signal);
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const SkimSignal& a, const SkimSignal& b) { return a.offset_hz < b.offset_hz; });

@@ -46,6 +46,10 @@ class SkimTranscript {
   // A text made of little else is not reported.
   static constexpr double kMostNoiseLetters = 0.7;
 
+  // Whether a signal with this text so far and speed is worth reporting
+  // (the limits above).
+  static bool worth_reporting(const std::string& text, double wpm);
+
   // Takes one event; returns the word it completed, if any.
   std::optional<SkimWord> add(const SkimEvent& event);
 

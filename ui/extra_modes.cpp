@@ -1,7 +1,9 @@
 #include "ui/extra_modes.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
+#include <QShortcut>
 #include <QPushButton>
 
 #include "ui/spectrum_menu.h"
@@ -40,6 +42,17 @@ QStringList width_choices(const std::array<std::int32_t, 2>& offered) {
   return {QString::number(offered[0]), QString::number(offered[1])};
 }
 
+// The mode's key, beside U, L and C of USB, LSB and CW.
+QKeySequence key_of(Mode mode) {
+  switch (mode) {
+    case Mode::am: return QKeySequence(Qt::Key_A);
+    case Mode::sam: return QKeySequence(Qt::Key_S);
+    case Mode::sam_upper: return QKeySequence(Qt::SHIFT | Qt::Key_U);
+    case Mode::sam_lower: return QKeySequence(Qt::SHIFT | Qt::Key_L);
+    default: return QKeySequence(Qt::Key_F);
+  }
+}
+
 }  // namespace
 
 ExtraModes::ExtraModes(TForm1& form) : QObject(&form), form_(form) {
@@ -62,6 +75,12 @@ ExtraModes::ExtraModes(TForm1& form) : QObject(&form), form_(form) {
     // Through the command interface, as every mode change from outside the
     // three buttons.
     connect(modes_[k], &QAction::triggered, this, [this, mode] {
+      form_.commands().set_mode(mode);
+      show_mode();
+    });
+    keys_[k] = new QShortcut(key_of(mode), &form_);
+    keys_[k]->setContext(Qt::WindowShortcut);
+    connect(keys_[k], &QShortcut::activated, this, [this, mode] {
       form_.commands().set_mode(mode);
       show_mode();
     });
@@ -138,6 +157,7 @@ void ExtraModes::set_fm_width(std::int32_t hz) {
 void ExtraModes::apply() {
   for (QAction* a : separators_) a->setVisible(on_);
   for (QAction* a : modes_) a->setVisible(on_);
+  for (QShortcut* k : keys_) k->setEnabled(on_);
   for (QAction* a : am_widths_) a->setVisible(on_);
   for (QAction* a : fm_widths_) a->setVisible(on_);
   show_mode();

@@ -12,7 +12,9 @@
 // this "button" (press()), which selects the carrier's detector. The three
 // mode buttons leave an extra mode as they leave any mode. Switching the
 // extra modes off while one is in use returns to LSB, the mode every run
-// starts in.
+// starts in. While switched on, each mode has a key as USB, LSB and CW
+// have theirs (U, L, C): A (AM), S (SAM), Shift+U and Shift+L (SAM on the
+// upper or lower sideband), F (FM); switched off, those keys do nothing.
 
 #include <QObject>
 #include <array>
@@ -22,6 +24,7 @@
 
 class QAction;
 class QMenu;
+class QShortcut;
 
 namespace zerbin {
 
@@ -68,6 +71,7 @@ class ExtraModes : public QObject {
   QMenu* menu_ = nullptr;
   QAction* switch_ = nullptr;
   std::array<QAction*, kModes.size()> modes_{};
+  std::array<QShortcut*, kModes.size()> keys_{};
   std::array<QAction*, 2> am_widths_{};
   std::array<QAction*, 2> fm_widths_{};
   std::array<QAction*, 2> separators_{};

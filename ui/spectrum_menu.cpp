@@ -16,7 +16,7 @@ namespace zerbin {
 namespace {
 
 // The submenus whose checkable items are switches of the view and sound.
-constexpr std::array<const char*, 4> kSwitchMenus = {"View", "Audio", "Trim", "Player"};
+constexpr std::array<const char*, 5> kSwitchMenus = {"View", "Audio", "Trim", "Player", "Skimmer"};
 // Set on those submenus.
 constexpr const char* kSwitches = "zerbin_switches";
 

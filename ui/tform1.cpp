@@ -16,6 +16,7 @@
 #include "ui/audio_extras.h"
 #include "ui/extra_modes.h"
 #include "ui/markers.h"
+#include "ui/skimmer_view.h"
 #include "ui/spectrum_menu.h"
 #include "ui/tuning_input.h"
 #include "ui/view_extras.h"
@@ -64,6 +65,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   new WindowPlace(*this);
   // Its menu after every item that names its accelerator itself.
   extra_modes_ = new ExtraModes(*this);
+  skimmer_view_ = std::make_unique<SkimmerView>(*this);
 }
 
 // The input and view extras watch the window's controls through event

@@ -30,6 +30,7 @@ class AudioThread;
 class ExtraModes;
 class SpectrumQueue;
 class ImageControl;
+class SkimmerView;
 class SpectrumMenu;
 class TrimExtras;
 class TrackBar;
@@ -111,6 +112,8 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   AudioExtras& audioExtras() { return *audio_extras_; }
   // AM, SAM and FM (Modes submenu; off unless the user switched them on).
   ExtraModes& extraModes() { return *extra_modes_; }
+  // The CW skimmer's switch, panel and text on the waterfall (Skimmer submenu).
+  SkimmerView& skimmerView() { return *skimmer_view_; }
 
   // The components, named as in the window's design.
   QFrame* Panel1 = nullptr;
@@ -178,6 +181,7 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   std::unique_ptr<TrimExtras> trim_extras_;  // gone before the receiver
   AudioExtras* audio_extras_ = nullptr;
   ExtraModes* extra_modes_ = nullptr;
+  std::unique_ptr<SkimmerView> skimmer_view_;  // gone first: it feeds on the receiver
 };
 
 }  // namespace zerbin

@@ -67,6 +67,7 @@ QString TuningInput::help_text() {
       "Wheel here or on the frequency: 10 Hz a notch, Shift 100 Hz, Ctrl 1 kHz\n"
       "Double click on the frequency or Ctrl+F: type a frequency in kHz\n"
       "U, L, C: USB, LSB, CW\n"
+      "A, S, Shift+U, Shift+L, F: AM, SAM, SAM upper, SAM lower, FM (while the extra modes are on)\n"
       "+ or =, -: 10 Hz up, down; Ctrl++ or Ctrl+=, Ctrl+-: 1 kHz up, down\n"
       "Right click, Menu or Shift+F10: the menu of extras (View, Audio, Trim, ...)");
 }

@@ -27,6 +27,7 @@ class WindowCommands : public ControlCommands {
   void press_lsb() override;
   void press_cw() override;
   bool press_extra_mode(Mode mode) override;
+  void pick_carrier_channel(Mode mode, std::int32_t hz) override;
 
  private:
   TForm1& form_;

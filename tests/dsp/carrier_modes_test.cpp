@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <cstdio>
 #include <numbers>
@@ -143,6 +144,26 @@ TEST(FastAtan2, AgreesWithTheLibraryWithin2e8) {
     EXPECT_NEAR(fast_atan2(c.y, c.x), std::atan2(c.y, c.x), 2e-8) << c.y << ", " << c.x;
   }
   EXPECT_EQ(fast_atan2(0.0, 0.0), 0.0);
+}
+
+// The two-lane form the discriminator uses gives fast_atan2's bits in each
+// lane, whatever the other lane holds: every octant, both zeros, the
+// folding edge, tiny and huge legs.
+TEST(FastAtan2, TwoLanesGiveTheSameBitsAsOneByOne) {
+  const double legs[] = {0.0, -0.0, 1.0, -1.0, 0.41421356237309503, -2.4142135623730949,
+                         1e-300, -3e4, 7.5, -0.125, 1e300};
+  for (double y0 : legs) {
+    for (double x0 : legs) {
+      for (double y1 : legs) {
+        const Atan2Lanes y = {y0, y1}, x = {x0, -x0 * 0.75};
+        const Atan2Lanes a = fast_atan2_lanes(y, x);
+        for (int l = 0; l < 2; ++l) {
+          const double one = fast_atan2(y[l], x[l]);
+          EXPECT_EQ(std::memcmp(&one, &a[l], sizeof one), 0) << y[l] << ", " << x[l];
+        }
+      }
+    }
+  }
 }
 
 // --- Every mode, every rate: the output count and the pieces --------------

@@ -382,34 +382,40 @@ class NoiseReductionOnSpeech : public ::testing::WithParamInterface<SpeechNoiseC
 
 // Speech in passband noise: neither the segmental SNR over the voiced
 // parts (how far the output is from the clean speech, segment by segment)
-// nor the intelligibility score is worse than the noisy input's. Where the
-// routine finds no steady noise (unpaused speech from 10 dB up) it leaves
-// the audio as it was, give or take the last bit of each sample: that
-// much (0.01 dB, 0.001) is let through.
+// nor the intelligibility score is worse than the noisy input's, for any
+// of six draws of speech and noise. Where the routine finds no steady
+// noise (unpaused speech from 10 dB up) or the speech stands far above it,
+// it leaves the audio as it was, give or take the last bit of each
+// sample: that much (0.01 dB, 0.001) is let through.
 TEST_P(NoiseReductionOnSpeech, SegmentalSnrAndIntelligibilityNeverWorse) {
   const SpeechNoiseCase c = GetParam();
   const std::size_t n = 6 * 8000;
   const double speech_rms = amplitude_of(-20) / std::sqrt(2.0);
-  const std::vector<double> speech = c.speech(speech_rms, n, 21);
-  const std::vector<double> noisy =
-      test::add(speech, test::passband_noise(speech_rms / db_to_factor(c.snr_db), n, 22));
-  NoiseReduction nr;
-  const std::vector<double> out = run_routine(nr, noisy);
-  LmsNoiseReduction lms;
-  const std::vector<double> lms_out = run_routine(lms, noisy);
-  // After the first second, where the estimate settles.
-  const std::vector<double> clean = test::slice(speech, 1, 6 - kStftDelay / kAudioRate);
-  const std::vector<double> noisy_part = test::slice(noisy, 1, 6);
-  const std::vector<double> out_part = test::slice(out, 1, 6);
-  const double in_db = test::segmental_snr_db(clean, noisy_part);
-  const double out_db = test::segmental_snr_db(clean, out_part, kStftDelay);
-  const double lms_db = test::segmental_snr_db(clean, test::slice(lms_out, 1, 6));
-  const double in_stoi = test::stoi(clean, noisy_part, kAudioRate);
-  const double out_stoi = test::stoi(clean, out_part, kAudioRate, kStftDelay);
-  std::printf("measured: NR %s: segmental SNR %.2f -> %.2f dB (LMS %.2f dB), STOI %.3f -> %.3f\n",
-              c.name, in_db, out_db, lms_db, in_stoi, out_stoi);
-  EXPECT_GE(out_db, in_db - 0.01);
-  EXPECT_GE(out_stoi, in_stoi - 0.001);
+  for (const unsigned seed : {21u, 31u, 41u, 51u, 61u, 71u}) {
+    const std::vector<double> speech = c.speech(speech_rms, n, seed);
+    // In 16-bit samples, as the routine gets it: the rounding alone moves
+    // the score by up to 0.006 here (in the bands outside the passband,
+    // where neither the vowels nor the noise have anything).
+    const std::vector<double> noisy = test::from_samples(test::to_samples(
+        test::add(speech, test::passband_noise(speech_rms / db_to_factor(c.snr_db), n, seed + 1))));
+    NoiseReduction nr;
+    const std::vector<double> out = run_routine(nr, noisy);
+    LmsNoiseReduction lms;
+    const std::vector<double> lms_out = run_routine(lms, noisy);
+    // After the first second, where the estimate settles.
+    const std::vector<double> clean = test::slice(speech, 1, 6 - kStftDelay / kAudioRate);
+    const std::vector<double> noisy_part = test::slice(noisy, 1, 6);
+    const std::vector<double> out_part = test::slice(out, 1, 6);
+    const double in_db = test::segmental_snr_db(clean, noisy_part);
+    const double out_db = test::segmental_snr_db(clean, out_part, kStftDelay);
+    const double lms_db = test::segmental_snr_db(clean, test::slice(lms_out, 1, 6));
+    const double in_stoi = test::stoi(clean, noisy_part, kAudioRate);
+    const double out_stoi = test::stoi(clean, out_part, kAudioRate, kStftDelay);
+    std::printf("measured: NR %s seed %u: segmental SNR %.2f -> %.2f dB (LMS %.2f dB), STOI %.3f -> %.3f\n",
+                c.name, seed, in_db, out_db, lms_db, in_stoi, out_stoi);
+    EXPECT_GE(out_db, in_db - 0.01) << "seed " << seed;
+    EXPECT_GE(out_stoi, in_stoi - 0.001) << "seed " << seed;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

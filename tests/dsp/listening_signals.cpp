@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
 
 #include "dsp/dspfil.h"
 #include "dsp/fft.h"
@@ -32,17 +33,45 @@ std::vector<double> white_noise(double rms, std::size_t count, unsigned seed) {
   return x;
 }
 
-std::vector<double> passband_noise(double rms, std::size_t count, unsigned seed) {
+namespace {
+
+// x through a 300..2700 Hz filter of the receiver's SSB length, then
+// scaled to the rms given.
+std::vector<double> passband_at_rms(std::vector<double> x, double rms) {
   static FilterArray band, line;
   design_bandpass(100, 8000, 300, 2700, 0, 0, band);
   line.fill(0.0);
-  std::vector<double> x = white_noise(1000.0, count, seed);
   for (double& v : x) v = fir_step(band, line, 100, v);
   double sum = 0;
   for (double v : x) sum += v * v;
-  const double scale = rms / std::sqrt(sum / static_cast<double>(count));
+  const double scale = rms / std::sqrt(sum / static_cast<double>(x.size()));
   for (double& v : x) v *= scale;
   return x;
+}
+
+}  // namespace
+
+std::vector<double> passband_noise(double rms, std::size_t count, unsigned seed) {
+  return passband_at_rms(white_noise(1000.0, count, seed), rms);
+}
+
+std::vector<double> pink_passband_noise(double rms, std::size_t count, unsigned seed) {
+  // Paul Kellet's sum of first-order low-passes: within about 0.5 dB of a
+  // 3 dB-an-octave fall over the passband.
+  std::vector<double> x = white_noise(1000.0, count, seed);
+  std::array<double, 7> b{};
+  for (double& v : x) {
+    const double w = v;
+    b[0] = 0.99886 * b[0] + w * 0.0555179;
+    b[1] = 0.99332 * b[1] + w * 0.0750759;
+    b[2] = 0.96900 * b[2] + w * 0.1538520;
+    b[3] = 0.86650 * b[3] + w * 0.3104856;
+    b[4] = 0.55000 * b[4] + w * 0.5329522;
+    b[5] = -0.7616 * b[5] - w * 0.0168980;
+    v = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
+    b[6] = w * 0.115926;
+  }
+  return passband_at_rms(std::move(x), rms);
 }
 
 std::vector<double> speech_like(double rms, std::size_t count, unsigned seed) {

@@ -17,6 +17,9 @@ std::vector<double> white_noise(double rms, std::size_t count, unsigned seed);
 // White noise through a 300..2700 Hz filter of the receiver's SSB length
 // (the noise a receiver's passband leaves), rms over the whole as given.
 std::vector<double> passband_noise(double rms, std::size_t count, unsigned seed);
+// Pink noise (power falling 3 dB an octave) through the same filter: the
+// hiss of a receiver whose audio chain tilts, or many voices far away.
+std::vector<double> pink_passband_noise(double rms, std::size_t count, unsigned seed);
 // Voice-like noise in 300..2700 Hz with a 4 Hz syllable envelope; rms over
 // the whole signal as given.
 std::vector<double> speech_like(double rms, std::size_t count, unsigned seed);

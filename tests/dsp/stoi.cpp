@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "dsp/fft.h"
+#include "tests/dsp/resample.h"
 
 namespace zerbin::test {
 
@@ -19,35 +20,9 @@ constexpr double kLowestCentreHz = 150.0;
 constexpr int kSegment = 30;            // frames: 384 ms
 constexpr double kDynamicRangeDb = 40.0;
 constexpr double kClipDb = -15.0;       // lowest signal-to-distortion ratio kept
-constexpr int kSincHalfWidth = 32;      // input samples each side
 constexpr double kTiny = 1e-12;
 
 double hann(int k) { return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (k + 1) / (kFrame + 1)); }
-
-// Band-limited interpolation (a Hann-tapered sinc, cut at the lower of the
-// two Nyquist frequencies) from `rate` to kRate.
-std::vector<double> to_10k(const std::vector<double>& x, double rate) {
-  if (rate == kRate) return x;
-  const double step = rate / kRate;  // input samples per output sample
-  const double cutoff = std::min(1.0, kRate / rate);
-  const auto count = static_cast<std::size_t>(static_cast<double>(x.size()) / step);
-  std::vector<double> y(count, 0.0);
-  for (std::size_t m = 0; m < count; ++m) {
-    const double t = static_cast<double>(m) * step;
-    const auto centre = static_cast<std::ptrdiff_t>(std::floor(t));
-    double sum = 0.0;
-    for (std::ptrdiff_t n = centre - kSincHalfWidth + 1; n <= centre + kSincHalfWidth; ++n) {
-      if (n < 0 || n >= static_cast<std::ptrdiff_t>(x.size())) continue;
-      const double d = t - static_cast<double>(n);
-      const double arg = std::numbers::pi * cutoff * d;
-      const double sinc = d == 0.0 ? 1.0 : std::sin(arg) / arg;
-      const double taper = 0.5 + 0.5 * std::cos(std::numbers::pi * d / kSincHalfWidth);
-      sum += x[n] * cutoff * sinc * taper;
-    }
-    y[m] = sum;
-  }
-  return y;
-}
 
 // Leaves out the frames in which the clean signal is more than the dynamic
 // range below its loudest, in both signals, and puts the rest back
@@ -139,9 +114,9 @@ double correlation(const double* x, const double* y, int n) {
 double stoi(const std::vector<double>& clean, const std::vector<double>& processed, double rate,
             std::size_t delay) {
   const std::size_t n = std::min(clean.size(), processed.size() - std::min(delay, processed.size()));
-  std::vector<double> x = to_10k(std::vector<double>(clean.begin(), clean.begin() + n), rate);
-  std::vector<double> y = to_10k(
-      std::vector<double>(processed.begin() + delay, processed.begin() + delay + n), rate);
+  std::vector<double> x = resample(std::vector<double>(clean.begin(), clean.begin() + n), rate, kRate);
+  std::vector<double> y = resample(
+      std::vector<double>(processed.begin() + delay, processed.begin() + delay + n), rate, kRate);
   drop_silent_frames(x, y);
   const auto ex = band_envelopes(x);
   const auto ey = band_envelopes(y);

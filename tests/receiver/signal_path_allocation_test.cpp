@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/iq_corrector.h"
+#include "receiver/listening_chain.h"
 #include "tests/support/allocation_count.h"
 #include "receiver_rig.h"
 
@@ -66,6 +67,31 @@ TEST_F(TempFolderTest, ABufferThroughTheFullIqCorrectionAllocatesNothing) {
   reset_counted_allocations();
   count_allocations(true);
   for (int buffer = 0; buffer < 3; ++buffer) rig.rx.AudioIn1BufferFilled(bytes.data(), size);
+  count_allocations(false);
+  EXPECT_EQ(counted_allocations(), 0);
+  EXPECT_EQ(rig.rx.out_count, 1000);
+}
+
+// The noise reduction among the other extras, over its first seconds: the
+// estimate filling, settling and following the level (16 buffers of 125 ms).
+TEST_F(TempFolderTest, BuffersThroughTheNoiseReductionAndEveryExtraAllocateNothing) {
+  write_file("zerbin.ini", ini_text(with(default_settings(), "samplefrequenz", "48000")));
+  Rig rig;
+  ASSERT_NO_THROW(rig.rx.initsys());
+  rig.rx.state.tune_offset = 1230;
+  ListeningSettings on;
+  on.agc = true;
+  on.meter = true;
+  on.noise_reduction = true;
+  on.notch = true;
+  on.noise_blanker = true;
+  rig.rx.listening.configure(on);
+  std::vector<std::uint8_t> bytes = frame_bytes(tone_frames(6000, 1900.0, 48000.0, 8000.0));
+  std::int32_t size = static_cast<std::int32_t>(bytes.size());
+
+  reset_counted_allocations();
+  count_allocations(true);
+  for (int buffer = 0; buffer < 16; ++buffer) rig.rx.AudioIn1BufferFilled(bytes.data(), size);
   count_allocations(false);
   EXPECT_EQ(counted_allocations(), 0);
   EXPECT_EQ(rig.rx.out_count, 1000);

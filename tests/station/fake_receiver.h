@@ -2,9 +2,10 @@
 
 // A receiver behind the command interface, as small as the rules it keeps:
 // a band of ±sample_rate/2 around the LO, the tuning offset on 10 Hz steps,
-// the LO (kHz) taken with the offset kept, USB/LSB/CW only (the extra modes
-// switched off), the filter edges as set. It counts the changes it took, so
-// a test sees that refused input changed nothing.
+// the LO (kHz) taken with the offset kept, USB/LSB/CW (and the extra modes
+// once a test switches them on, each kind with its channel width, snapped
+// to the nearer offered one), the filter edges as set. It counts the
+// changes it took, so a test sees that refused input changed nothing.
 
 #include <cstdlib>
 
@@ -40,9 +41,21 @@ class FakeReceiver : public ReceiverCommands {
     return tune_offset(static_cast<std::int32_t>(offset));
   }
   bool set_mode(Mode mode) override {
-    if (!is_ssb(mode) && !is_cw(mode)) return false;
+    const bool carrier = !is_ssb(mode) && !is_cw(mode);
+    if (carrier && !extra_modes) return false;
     ++changes;
     s_.mode = mode;
+    s_.carrier_channel = !carrier ? 0 : mode == Mode::nfm ? fm_channel_ : am_channel_;
+    return true;
+  }
+  bool set_carrier_channel(std::int32_t hz) override {
+    if (is_ssb(s_.mode) || is_cw(s_.mode)) return false;
+    ++changes;
+    const bool fm = s_.mode == Mode::nfm;
+    const std::int32_t narrow = fm ? 12500 : 6000, wide = fm ? 25000 : 9000;
+    std::int32_t& channel = fm ? fm_channel_ : am_channel_;
+    channel = hz - narrow < wide - hz ? narrow : wide;
+    s_.carrier_channel = channel;
     return true;
   }
   void set_ssb_high(std::int32_t hz) override {
@@ -75,9 +88,11 @@ class FakeReceiver : public ReceiverCommands {
 
   ReceiverStatus& state() { return s_; }
   int changes = 0;
+  bool extra_modes = false;  // AM, SAM, FM switched on
 
  private:
   ReceiverStatus s_;
+  std::int32_t am_channel_ = 6000, fm_channel_ = 12500;
 };
 
 }  // namespace zerbin::test

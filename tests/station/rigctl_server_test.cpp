@@ -90,6 +90,37 @@ TEST_P(RigctlClientTest, HamlibsRigctlReadsAndSets) {
 INSTANTIATE_TEST_SUITE_P(Table, RigctlClientTest, ::testing::ValuesIn(kClientCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The extra modes take the channel width nearest the passband a client
+// asks for (0 keeps the one in use), and read back the width they took.
+// The read is a run of its own: Hamlib's client answers a read right after
+// its own set from its cache.
+TEST_F(RigctlServerTest, ExtraModesTakeTheNearestChannelWidth) {
+  receiver.extra_modes = true;
+  const struct {
+    QStringList set;
+    Mode mode;
+    const char* read;
+  } cases[] = {
+      {{"M", "AM", "8000"}, Mode::am, "AM\n9000\n"},
+      {{"M", "AM", "0"}, Mode::am, "AM\n9000\n"},
+      {{"M", "AM", "7000"}, Mode::am, "AM\n6000\n"},
+      {{"M", "SAL", "12000"}, Mode::sam_lower, "SAL\n9000\n"},
+      {{"M", "FM", "20000"}, Mode::nfm, "FM\n25000\n"},
+      {{"M", "SAH", "-1"}, Mode::sam_upper, "SAH\n9000\n"},  // AM's width, kept
+      {{"M", "FM", "0"}, Mode::nfm, "FM\n25000\n"},
+      {{"M", "FM", "15000"}, Mode::nfm, "FM\n12500\n"},
+      {{"M", "USB", "2000"}, Mode::usb, "USB\n2000\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string what = c.set.join(' ').toStdString();
+    ASSERT_TRUE(test::rigctl(server.port(), c.set).finished) << what;
+    const test::RigctlRun run = test::rigctl(server.port(), {"m"});
+    ASSERT_TRUE(run.finished) << what;
+    EXPECT_EQ(run.out.toStdString(), c.read) << what;
+    EXPECT_EQ(receiver.status().mode, c.mode) << what;
+  }
+}
+
 // Four clients at once, three of them misbehaving between the well-behaved
 // one's commands: each misbehaviour stays with its own client.
 TEST_F(RigctlServerTest, MisbehavingClientsDisturbNoOther) {

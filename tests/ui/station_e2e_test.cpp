@@ -291,7 +291,9 @@ namespace zerbin {
 namespace {
 
 // Hamlib's mode names for the extra modes: refused while the user has them
-// switched off (nothing changes), taken and read back once switched on.
+// switched off (nothing changes), taken and read back once switched on,
+// each with the channel width nearest the passband asked for (0 keeps the
+// one in use), as its menu item picks it.
 TEST_F(StationTest, RigctlSetsTheExtraModesOnlyWhileSwitchedOn) {
   serve();
   const test::RigctlRun refused = ask_zerbin({"M", "AM", "0"});
@@ -303,19 +305,30 @@ TEST_F(StationTest, RigctlSetsTheExtraModesOnlyWhileSwitchedOn) {
   form->extraModes().set_on(true);
   const struct {
     const char* name;
+    const char* asked;
     Mode mode;
     const char* passband;
-  } cases[] = {{"AM", Mode::am, "6000"},       {"SAM", Mode::sam, "6000"},
-               {"SAH", Mode::sam_upper, "3000"}, {"SAL", Mode::sam_lower, "3000"},
-               {"FM", Mode::nfm, "11000"},      {"USB", Mode::usb, "2400"}};
+    std::int32_t audible;  // the markers' width
+  } cases[] = {{"AM", "0", Mode::am, "6000", 6000},
+               {"SAM", "0", Mode::sam, "6000", 6000},
+               {"SAH", "0", Mode::sam_upper, "6000", 3000},
+               {"SAL", "0", Mode::sam_lower, "6000", 3000},
+               {"FM", "0", Mode::nfm, "12500", 11000},
+               {"AM", "8000", Mode::am, "9000", 7200},
+               {"SAM", "0", Mode::sam, "9000", 7200},
+               {"FM", "30000", Mode::nfm, "25000", 16000},
+               {"AM", "5000", Mode::am, "6000", 6000},
+               {"FM", "13000", Mode::nfm, "12500", 11000},
+               {"USB", "0", Mode::usb, "2400", 0}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(ask_zerbin({"M", c.name, "0"}).finished);
+    ASSERT_TRUE(ask_zerbin({"M", c.name, c.asked}).finished);
     // Read in a run of its own: Hamlib's client answers a read right after
     // its own set from its cache.
     const test::RigctlRun run = ask_zerbin({"m"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(state().mode, c.mode) << c.name;
     EXPECT_EQ(run.out.toStdString(), std::string(c.name) + "\n" + c.passband + "\n");
+    EXPECT_EQ(form->commands().status().carrier_width, c.audible) << c.name << " " << c.asked;
     EXPECT_TRUE(form->extraModes().mode_action(Mode::am)->isChecked() == (c.mode == Mode::am));
   }
 }

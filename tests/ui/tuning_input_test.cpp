@@ -2,6 +2,7 @@
 // ends in a move of the tuning slider, so the frequency display and the
 // receiver's tuning follow as for a drag.
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "platform/toolkit/track_bar.h"
 #include "platform/toolkit/up_down.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/extra_modes.h"
 #include "ui/tuning_input.h"
 
 namespace zerbin::test {
@@ -355,6 +357,47 @@ TEST_F(KeyTest, ModeKeysPressTheModeButtons) {
   EXPECT_EQ(lsb, 1);
   EXPECT_EQ(cw, 1);
   EXPECT_EQ(position(), 0);
+}
+
+// The extra modes' keys: nothing while the extra modes are off (the mode
+// stays, no button runs), each its mode once they are on, and U, L, C
+// still the three buttons.
+TEST_F(KeyTest, ExtraModeKeysActOnlyWhileSwitchedOn) {
+  open_active();
+  int presses = 0;
+  for (QPushButton* b : {form->Button2, form->Button3, form->CWBTN}) {
+    QObject::connect(b, &QPushButton::clicked, [&] { ++presses; });
+  }
+  form->tunebar_->setFocus();
+  struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    zerbin::Mode mode;
+  };
+  const Press keys[] = {{Qt::Key_A, Qt::NoModifier, zerbin::Mode::am},
+                               {Qt::Key_S, Qt::NoModifier, zerbin::Mode::sam},
+                               {Qt::Key_U, Qt::ShiftModifier, zerbin::Mode::sam_upper},
+                               {Qt::Key_L, Qt::ShiftModifier, zerbin::Mode::sam_lower},
+                               {Qt::Key_F, Qt::NoModifier, zerbin::Mode::nfm}};
+  for (const Press& p : keys) {
+    QTest::keyClick(form->tunebar_, p.key, p.modifiers);
+    EXPECT_EQ(state().mode, zerbin::Mode::lsb) << mode_name(p.mode);
+  }
+  EXPECT_EQ(presses, 0);
+
+  form->extraModes().set_on(true);
+  for (const Press& p : keys) {
+    QTest::keyClick(form->tunebar_, p.key, p.modifiers);
+    EXPECT_EQ(state().mode, p.mode) << mode_name(p.mode);
+    EXPECT_TRUE(form->extraModes().mode_action(p.mode)->isChecked()) << mode_name(p.mode);
+  }
+  QTest::keyClick(form->tunebar_, Qt::Key_U);
+  EXPECT_EQ(state().mode, zerbin::Mode::usb);
+  EXPECT_EQ(presses, 1);
+
+  form->extraModes().set_on(false);
+  QTest::keyClick(form->tunebar_, Qt::Key_A);
+  EXPECT_EQ(state().mode, zerbin::Mode::usb);
 }
 
 TEST_F(KeyTest, TuningKeysStepTheSlider) {
