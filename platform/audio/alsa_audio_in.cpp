@@ -139,11 +139,12 @@ void AlsaAudioIn::resume() {
 
 void AlsaAudioIn::service() {
   if (!running_here()) return;
-  if (EventGate::busy()) {
-    // A handler is running a nested event loop: leave the frames in the
-    // device's buffer and come back when it has returned.
+  EventGate::Turn turn(this);
+  if (!turn.granted()) {
+    // A handler is running a nested event loop, or the window's event that
+    // called this thread goes on: leave the frames in the device's buffer
+    // and come back when it has returned.
     pcm_.set_watching(false);
-    EventGate::wait(this);
     return;
   }
   const unsigned short ready = pcm_.revents();

@@ -137,11 +137,12 @@ void AlsaAudioOut::resume() {
 
 void AlsaAudioOut::service() {
   if (!running_here()) return;
-  if (EventGate::busy()) {
-    // A handler is running a nested event loop; the device plays on from
-    // what is queued until it has returned.
+  EventGate::Turn turn(this);
+  if (!turn.granted()) {
+    // A handler is running a nested event loop, or the window's event that
+    // called this thread goes on; the device plays on from what is queued
+    // until it has returned.
     pcm_.set_watching(false);
-    EventGate::wait(this);
     return;
   }
   pcm_.revents();

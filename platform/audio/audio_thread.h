@@ -25,7 +25,9 @@ class AudioThread {
 
   // Runs `job` on this thread and returns once it has run; from the thread
   // itself, runs it at once. The caller's hold on the handler lock is let
-  // go meanwhile, since the job may raise handlers.
+  // go meanwhile, since the job may raise handlers; its turn goes on, so
+  // the events of this thread's components that fall due after the job
+  // wait until the caller's event has ended (handler_lock.h).
   void run(const std::function<void()>& job);
 
   bool is_current() const { return QThread::currentThread() == &thread_; }

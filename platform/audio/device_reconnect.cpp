@@ -14,6 +14,10 @@ DeviceReconnect::DeviceReconnect(std::function<bool()> reopen) : reopen_(std::mo
     // The component's settings (rate, buffers) are the window's to change:
     // read under the handler lock, as the handlers run.
     HandlerLock::Scope settings;
+    // Reopening raises handlers (an output fills its buffers): not while
+    // the window's event that called this thread goes on; the next try
+    // comes a second later.
+    if (HandlerLock::turn_elsewhere()) return;
     if (reopen_()) timer_.stop();
   });
 }

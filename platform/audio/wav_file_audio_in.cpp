@@ -77,10 +77,8 @@ void WavFileAudioIn::schedule() {
 
 void WavFileAudioIn::on_time() {
   if (!Running()) return;
-  if (EventGate::busy()) {
-    EventGate::wait(this);
-    return;
-  }
+  EventGate::Turn turn(this);
+  if (!turn.granted()) return;
   const auto now = std::chrono::steady_clock::now();
   const std::int64_t fpb = format_.frames_per_buffer;
   // A sound card holds at most the ring's worth of signal for a program
