@@ -37,8 +37,9 @@ class AudioThread {
   bool real_time() const { return real_time_; }
 
  private:
+  class Calls;
   QThread thread_;
-  QObject* context_ = nullptr;  // lives on the thread; jobs are queued to it
+  Calls* calls_ = nullptr;  // lives on the thread; jobs are posted to it
   bool real_time_ = false;
 };
 
