@@ -66,8 +66,9 @@ void BM_MeasureImageRejection(benchmark::State& st) {
   auto power = std::make_unique<zerbin::SpectrumArray>();
   transformed_capture(*bins);
   for (int b = 0; b < 8; ++b) zerbin::add_bin_power(bins->re, bins->im, 1024, *power);
+  auto scratch = std::make_unique<zerbin::SpectrumArray>();
   for (auto _ : st) {
-    benchmark::DoNotOptimize(zerbin::measure_image_rejection(*power, 1024, kRate));
+    benchmark::DoNotOptimize(zerbin::measure_image_rejection(*power, 1024, kRate, *scratch));
   }
 }
 BENCHMARK(BM_MeasureImageRejection)->Unit(benchmark::kMicrosecond);

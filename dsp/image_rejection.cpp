@@ -49,9 +49,8 @@ bool span_peak(const SpectrumArray& power, std::int32_t N, std::int32_t k) {
 }
 
 // The noise in one bin: the median over the band, which a few strong
-// signals do not move. The scratch copy keeps the caller's powers intact.
-double noise_per_bin(const SpectrumArray& power, std::int32_t N) {
-  static SpectrumArray scratch;
+// signals do not move. The caller's scratch copy keeps its powers intact.
+double noise_per_bin(const SpectrumArray& power, std::int32_t N, SpectrumArray& scratch) {
   std::copy(power.begin(), power.begin() + N, scratch.begin());
   auto middle = scratch.begin() + N / 2;
   std::nth_element(scratch.begin(), middle, scratch.begin() + N);
@@ -75,9 +74,9 @@ double image_to_signal(const SpectrumArray& power, std::int32_t N, std::int32_t 
 
 namespace {
 
-double noise_in_span(const SpectrumArray& power, std::int32_t N) {
+double noise_in_span(const SpectrumArray& power, std::int32_t N, SpectrumArray& scratch) {
   // A floor of one hundredth of a unit keeps an all-zero input finite.
-  return std::max(noise_per_bin(power, N), 1e-2) * (2 * kImageSpanBins + 1);
+  return std::max(noise_per_bin(power, N, scratch), 1e-2) * (2 * kImageSpanBins + 1);
 }
 
 // The signal whose peak is at bin `peak`, against its mirror.
@@ -114,7 +113,7 @@ ImageMeasurement measure_at(const SpectrumArray& power, std::int32_t N, std::int
 }  // namespace
 
 ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_t N,
-                                         std::int32_t rate) {
+                                         std::int32_t rate, SpectrumArray& scratch) {
   std::int32_t peak = -1;
   for (std::int32_t k = 0; k < N; ++k) {
     if (measurable(k, N) && (peak < 0 || power[k] > power[peak]) && local_peak(power, N, k)) {
@@ -122,13 +121,13 @@ ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_
     }
   }
   if (peak < 0) return {};
-  return measure_at(power, N, rate, peak, noise_in_span(power, N));
+  return measure_at(power, N, rate, peak, noise_in_span(power, N, scratch));
 }
 
 std::int32_t measure_every_image_rejection(const SpectrumArray& power, std::int32_t N,
                                            std::int32_t rate, ImageMeasurement* out,
-                                           std::int32_t max) {
-  const double noise = noise_in_span(power, N);
+                                           std::int32_t max, SpectrumArray& scratch) {
+  const double noise = noise_in_span(power, N, scratch);
   std::int32_t count = 0;
   for (std::int32_t k = 0; k < N && count < max; ++k) {
     if (!measurable(k, N) || !span_peak(power, N, k)) continue;

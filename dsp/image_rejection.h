@@ -6,7 +6,10 @@
 //
 // The routines work on summed bin powers of Hann-windowed transforms of N
 // points (N a power of two up to 1024), so a caller averages over as many
-// buffers as it likes by adding their powers. They allocate nothing.
+// buffers as it likes by adding their powers. They allocate nothing; the
+// caller lends each measurement a scratch array of its own (the noise's
+// median is found on a copy), so measurements on two threads never share
+// storage.
 
 #include <cstdint>
 
@@ -47,7 +50,7 @@ void add_bin_power(const SpectrumArray& re, const SpectrumArray& im, std::int32_
 // Finds the strongest signal away from the centre in power (bins 0..N-1 of
 // summed powers) and compares it with its mirror. rate gives the frequency.
 ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_t N,
-                                         std::int32_t rate);
+                                         std::int32_t rate, SpectrumArray& scratch);
 
 // Every signal away from the centre standing kImageMinSnrDb or more above
 // the noise and stronger than its mirror (not an image itself), each
@@ -55,7 +58,7 @@ ImageMeasurement measure_image_rejection(const SpectrumArray& power, std::int32_
 // them into `out`. Returns how many.
 std::int32_t measure_every_image_rejection(const SpectrumArray& power, std::int32_t N,
                                            std::int32_t rate, ImageMeasurement* out,
-                                           std::int32_t max);
+                                           std::int32_t max, SpectrumArray& scratch);
 
 // Power of the image over power of the signal whose peak is at bin: what a
 // trim search makes as small as it can.

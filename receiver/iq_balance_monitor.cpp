@@ -51,9 +51,9 @@ void IqBalanceMonitor::buffer_done(const std::uint8_t* raw, std::int32_t size,
                              kBalanceAverageBuffers];
     for (std::int32_t k = 0; k < points; ++k) sum_[k] += h[k];
   }
-  latest_ = measure_image_rejection(sum_, points, state_.sample_rate);
+  latest_ = measure_image_rejection(sum_, points, state_.sample_rate, scratch_);
   every_count_ = measure_every_image_rejection(sum_, points, state_.sample_rate, every_.data(),
-                                               kBalanceMaxSignals);
+                                               kBalanceMaxSignals, scratch_);
 }
 
 RejectionSpread IqBalanceMonitor::spread() const {

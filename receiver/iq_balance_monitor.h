@@ -69,6 +69,7 @@ class IqBalanceMonitor : public CaptureTap {
   std::int32_t averaged_delay_ = 0;
 
   SpectrumArray sum_{};
+  SpectrumArray scratch_{};  // the measurements' own
 
   std::array<std::int16_t, 2 * kBalanceRecentFrames> recent_{};
   std::int32_t recent_next_ = 0;

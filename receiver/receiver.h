@@ -28,6 +28,7 @@
 #include "receiver/playback_fifo.h"
 #include "receiver/playback_latency.h"
 #include "receiver/receiver_state.h"
+#include "receiver/spectrum_queue.h"
 #include "receiver/window_controls.h"
 
 namespace zerbin {
@@ -184,6 +185,15 @@ class Receiver {
   // default. Set and cleared from another thread than the signal path's.
   std::atomic<IqTap*> iq_tap{nullptr};
 
+  // Set (before start-up) where the input's handler runs on an audio
+  // thread: each buffer's bins go into the queue instead of onto the
+  // picture, and the window's thread draws them with show_queued_spectrum
+  // when the queue's descriptor wakes it. None: drawn in the handler.
+  SpectrumQueue* spectrum_queue = nullptr;
+  // The queued bins, oldest first, each into `spectrum` and drawn as the
+  // handler would have drawn it: picture, markers, the window's extras.
+  void show_queued_spectrum();
+
   // What the listener switched on (all off at start).
   ListeningChain listening;
   // The noise blanker's stage of the signal chain (for its counts).
@@ -203,6 +213,8 @@ class Receiver {
   // After the frame loop: the listening chain on the block, and the block
   // into the low-latency queue.
   void finish_output_block();
+  // The picture from `spectrum`, then the markers and the window's extras.
+  void show_spectrum();
   // Fills a playback buffer from the low-latency queue (true), or leaves
   // it to the usual copy of the block (false).
   bool fill_from_listening(std::uint8_t* Buffer, std::int32_t& Size);

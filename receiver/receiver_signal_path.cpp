@@ -1,6 +1,8 @@
 // The signal path: every recorded buffer of I/Q frames becomes 8000 Hz
-// audio in the output block. Runs eight times a second on the UI thread;
-// it allocates nothing and touches only fixed-size members.
+// audio in the output block. Runs eight times a second, on the audio
+// thread where the sound devices have one (else on the window's thread),
+// under the handler lock; it allocates nothing and touches only
+// fixed-size members.
 
 #include <algorithm>
 #include <cstddef>
@@ -73,13 +75,27 @@ bool Receiver::AudioIn1BufferFilled(std::uint8_t* Buffer, std::int32_t& Size) {
 
   Canvas* picture = window_.spektrum();
   if (picture || capture_tap) transform_capture(spec_re, spec_im, kSpectrumPoints, spectrum);
-  if (picture) {
+  if (spectrum_queue == nullptr) {
+    show_spectrum();
+  } else {
+    // On the audio thread: the window's thread draws these bins.
+    spectrum_queue->push(spectrum);
+  }
+  if (capture_tap) capture_tap->buffer_done(Buffer, Size, spectrum, kSpectrumPoints);
+  return true;
+}
+
+void Receiver::show_spectrum() {
+  if (Canvas* picture = window_.spektrum()) {
     draw_spectrum_bins(spectrum, *picture, kSpectrumDecay, kSpectrumPoints, kSpectrumWholeBand);
   }
   window_.display_fil();
   window_.spectrum_drawn();
-  if (capture_tap) capture_tap->buffer_done(Buffer, Size, spectrum, kSpectrumPoints);
-  return true;
+}
+
+void Receiver::show_queued_spectrum() {
+  spectrum_queue->acknowledge();
+  while (spectrum_queue->pop(spectrum)) show_spectrum();
 }
 
 void Receiver::run_frames_one_by_one(const std::uint8_t* Buffer, std::int32_t frames,

@@ -56,11 +56,11 @@ const SpectrumArray& TrimEvaluator::power_with(double gain, std::int32_t delay) 
 }
 
 ImageMeasurement TrimEvaluator::measure(TrimPositions p) {
-  return measure_image_rejection(power_with(p), kTrimPoints, rate_);
+  return measure_image_rejection(power_with(p), kTrimPoints, rate_, scratch_);
 }
 
 ImageMeasurement TrimEvaluator::measure(double gain, std::int32_t delay) {
-  return measure_image_rejection(power_with(gain, delay), kTrimPoints, rate_);
+  return measure_image_rejection(power_with(gain, delay), kTrimPoints, rate_, scratch_);
 }
 
 double TrimEvaluator::image_to_signal(TrimPositions p, std::int32_t bin) {

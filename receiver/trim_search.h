@@ -81,6 +81,7 @@ class TrimEvaluator {
   std::vector<std::int16_t> frames_;
   FilterArray i_coef_{}, q_coef_{}, i_line_{}, q_line_{};
   SpectrumArray re_{}, im_{}, power_{};
+  SpectrumArray scratch_{};  // the measurements' own
 };
 
 struct TrimSearchResult {

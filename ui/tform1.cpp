@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <exception>
 
+#include "platform/audio/audio_thread.h"
 #include "platform/errors/app_error.h"
 #include "platform/toolkit/image_control.h"
 #include "platform/toolkit/track_bar.h"
@@ -27,7 +29,8 @@
 namespace zerbin {
 
 TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> audio_out,
-               ErrorReporter report_error, const AudioHook& before_startup)
+               ErrorReporter report_error, const AudioHook& before_startup,
+               AudioThread* audio_thread)
     : AudioIn1(std::move(audio_in)),
       AudioOut1(std::move(audio_out)),
       report_error_(std::move(report_error)) {
@@ -47,6 +50,7 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
   create_components();
   spectrum_menu_ = new SpectrumMenu(spektrum_);
   receiver_ = std::make_unique<Receiver>(*this, *AudioIn1, *AudioOut1);
+  if (audio_thread != nullptr) service_audio_on(*audio_thread);
   connect_handlers();
   commands_ = std::make_unique<WindowCommands>(*this);
   tuning_input_ = new TuningInput(*this);
@@ -68,8 +72,25 @@ TForm1::TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> au
 // filters, and the controls send events while Qt destroys them: the extras
 // go first, while the window is still whole.
 TForm1::~TForm1() {
+  // The devices on the audio thread go first, there: no handler may run
+  // into a window being taken apart.
+  if (in_on_thread_) audio_thread_->run([this] { AudioIn1.reset(); });
+  if (out_on_thread_) audio_thread_->run([this] { AudioOut1.reset(); });
   delete view_extras_;
   delete tuning_input_;
+}
+
+void TForm1::service_audio_on(AudioThread& thread) {
+  audio_thread_ = &thread;
+  out_on_thread_ = AudioOut1->RunOn(&thread);
+  in_on_thread_ = AudioIn1->RunOn(&thread);
+  if (!in_on_thread_) return;  // a file: the picture is drawn as it is read
+  spectrum_queue_ = std::make_unique<SpectrumQueue>();
+  receiver_->spectrum_queue = spectrum_queue_.get();
+  spectrum_ready_ = std::make_unique<QSocketNotifier>(spectrum_queue_->wake_up_descriptor(),
+                                                      QSocketNotifier::Read);
+  connect(spectrum_ready_.get(), &QSocketNotifier::activated, this,
+          [this] { receiver_->show_queued_spectrum(); });
 }
 
 void TForm1::FormCreate() {

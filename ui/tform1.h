@@ -21,11 +21,14 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSocketNotifier;
 
 namespace zerbin {
 
 class AudioExtras;
+class AudioThread;
 class ExtraModes;
+class SpectrumQueue;
 class ImageControl;
 class SkimmerView;
 class SpectrumMenu;
@@ -49,8 +52,12 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   using AudioHook = std::function<void(TAudioIn& in, TAudioOut& out)>;
 
   // Takes the audio components (sound card or files) and runs start-up.
+  // With an audio thread, the components that can run there do (their
+  // handlers, the signal path with them), and this window's thread draws
+  // the spectrum they hand over; the thread outlives the window.
   TForm1(std::unique_ptr<TAudioIn> audio_in, std::unique_ptr<TAudioOut> audio_out,
-         ErrorReporter report_error = {}, const AudioHook& before_startup = {});
+         ErrorReporter report_error = {}, const AudioHook& before_startup = {},
+         AudioThread* audio_thread = nullptr);
   ~TForm1() override;
 
   // ReceiverWindow
@@ -160,6 +167,13 @@ class TForm1 : public QMainWindow, public ReceiverWindow {
   int error_move_ = 0;
   Anchors anchors_;
   std::unique_ptr<Receiver> receiver_;
+  // The devices on the audio thread, and the spectrum they hand over.
+  void service_audio_on(AudioThread& thread);
+  AudioThread* audio_thread_ = nullptr;
+  bool in_on_thread_ = false;
+  bool out_on_thread_ = false;
+  std::unique_ptr<SpectrumQueue> spectrum_queue_;
+  std::unique_ptr<QSocketNotifier> spectrum_ready_;  // gone before the queue
   std::unique_ptr<WindowCommands> commands_;
   SpectrumMenu* spectrum_menu_ = nullptr;
   TuningInput* tuning_input_ = nullptr;

@@ -1,7 +1,6 @@
 // zerbin: the receiver window. With no options it records the I/Q signal
 // from the default sound input and plays on the default output.
 
-#include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
@@ -14,6 +13,8 @@
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
+#include "platform/audio/audio_thread.h"
+#include "platform/audio/handler_lock.h"
 #include "platform/audio/input_switch.h"
 #include "platform/audio/record_played.h"
 #include "platform/audio/sigmf_meta.h"
@@ -35,6 +36,7 @@
 #include "ui/station_control.h"
 #include "ui/station_options.h"
 #include "ui/tform1.h"
+#include "ui/window_application.h"
 #include "ui/window_place.h"
 
 namespace {
@@ -191,7 +193,10 @@ int main(int argc, char** argv) {
   qt_argv.push_back(nullptr);
   int qt_argc = static_cast<int>(qt_args.size());
   zerbin::use_whole_device_pixel_ratios();
-  QApplication app(qt_argc, qt_argv.data());
+  zerbin::WindowApplication app(qt_argc, qt_argv.data());
+  // The sound devices' handlers and the signal path run here, apart from
+  // the painting; it outlives the window.
+  zerbin::AudioThread audio_thread;
   // The installed theme icon where there is one, else the built-in copy.
   QIcon built_in;
   built_in.addFile(QStringLiteral(":/icons/zerbin-64.png"));
@@ -222,7 +227,12 @@ int main(int argc, char** argv) {
       device_problems += (device_problems.empty() ? "" : "\n") + text;
     });
   }
-  zerbin::TForm1 Form1(std::move(audio_in), std::move(audio_out), {}, record_hook);
+  // Outside the event loop this thread holds the receiver as an event
+  // would: while the window and its parts are made and taken apart.
+  std::optional<zerbin::HandlerLock::Scope> outside_events;
+  outside_events.emplace();
+  zerbin::TForm1 Form1(std::move(audio_in), std::move(audio_out), {}, record_hook,
+                       &audio_thread);
   listen.reset();
 
   // The extras of the spectrum's context menu.
@@ -259,5 +269,8 @@ int main(int argc, char** argv) {
   zerbin::fit_to_screen(Form1);
   Form1.show();
   if (!device_problems.empty()) zerbin::show_device_problem(&Form1, device_problems);
-  return app.exec();
+  outside_events.reset();
+  const int status = app.exec();
+  outside_events.emplace();
+  return status;
 }

@@ -13,18 +13,38 @@ const char* const kInputLost = "Sound input lost \u2014 reconnecting\u2026";
 AlsaAudioIn::AlsaAudioIn()
     : reconnect_([this] {
         if (!start_stream(false)) return false;
-        if (OnDeviceNotice) OnDeviceNotice("");
+        raise_device_notice(OnDeviceNotice, "");
         return true;
       }) {}
 
 AlsaAudioIn::~AlsaAudioIn() {
-  EventGate::forget(this);
-  pcm_.close();
+  run_on(thread_, [this] {
+    EventGate::forget(this);
+    reconnect_.cancel();
+    pcm_.close();
+  });
+}
+
+bool AlsaAudioIn::RunOn(AudioThread* thread) {
+  Stop();
+  thread_ = thread;
+  reconnect_.move_to(thread->thread());
+  return true;
 }
 
 bool AlsaAudioIn::Start() {
-  Stop();
-  return start_stream(true);
+  return run_on(thread_, [this] {
+    stop_here();
+    return start_stream(true);
+  });
+}
+
+bool AlsaAudioIn::Running() const {
+  return run_on(thread_, [this] { return running_here(); });
+}
+
+bool AlsaAudioIn::Reconnecting() const {
+  return run_on(thread_, [this] { return reconnect_.active(); });
 }
 
 // Start() itself, and each retry after a loss (which says nothing until
@@ -64,10 +84,14 @@ bool AlsaAudioIn::start_stream(bool report) {
 }
 
 void AlsaAudioIn::Stop() {
+  run_on(thread_, [this] { stop_here(); });
+}
+
+void AlsaAudioIn::stop_here() {
   if (reconnect_.active()) {
     // Given up (or started afresh): the device is no longer awaited.
     reconnect_.cancel();
-    if (OnDeviceNotice) OnDeviceNotice("");
+    raise_device_notice(OnDeviceNotice, "");
   }
   close_stream();
 }
@@ -86,36 +110,41 @@ void AlsaAudioIn::lose(const std::string& why) {
   report_audio_problem("sound input \"" + device_ + "\" lost: " + why + "; reconnecting");
   close_stream();
   reconnect_.start();
-  if (OnDeviceNotice) OnDeviceNotice(kInputLost);
+  raise_device_notice(OnDeviceNotice, kInputLost);
 }
 
 std::int64_t AlsaAudioIn::DelayFrames() {
-  if (!Running()) return 0;
-  snd_pcm_sframes_t delay = 0;
-  if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
-  return std::max<std::int64_t>(delay, 0) + filled_;
+  return run_on(thread_, [this]() -> std::int64_t {
+    if (!running_here()) return 0;
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
+    return std::max<std::int64_t>(delay, 0) + filled_;
+  });
 }
 
 void AlsaAudioIn::SetWakeUpsPerBuffer(int count) {
-  count = std::max(count, 1);
-  if (count == wake_ups_per_buffer_) return;
-  wake_ups_per_buffer_ = count;
-  if (Running()) Start();
+  run_on(thread_, [this, count] {
+    const int wake_ups = std::max(count, 1);
+    if (wake_ups == wake_ups_per_buffer_) return;
+    wake_ups_per_buffer_ = wake_ups;
+    if (running_here()) Start();
+  });
 }
 
 void AlsaAudioIn::resume() {
-  if (!Running()) return;
+  if (!running_here()) return;
   pcm_.set_watching(true);
   service();
 }
 
 void AlsaAudioIn::service() {
-  if (!Running()) return;
-  if (EventGate::busy()) {
-    // A handler is running a nested event loop: leave the frames in the
-    // device's buffer and come back when it has returned.
+  if (!running_here()) return;
+  EventGate::Turn turn(this);
+  if (!turn.granted()) {
+    // A handler is running a nested event loop, or the window's event that
+    // called this thread goes on: leave the frames in the device's buffer
+    // and come back when it has returned.
     pcm_.set_watching(false);
-    EventGate::wait(this);
     return;
   }
   const unsigned short ready = pcm_.revents();
@@ -159,11 +188,11 @@ bool AlsaAudioIn::deliver_current() {
     EventGate::Scope handler_running;
     if (OnBufferFilled) keep = OnBufferFilled(ring_.data(index), size);
   }
-  if (!Running()) return false;  // the handler stopped the stream
+  if (!running_here()) return false;  // the handler stopped the stream
   if (!keep) {
     ring_.remove(index);
     if (ring_.empty()) {
-      Stop();
+      stop_here();
       return false;
     }
   }

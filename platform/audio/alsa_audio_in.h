@@ -3,14 +3,17 @@
 // Recording from the sound card through ALSA. WaveDevice -1 is ALSA's
 // "default" device (the sound server's default source when PulseAudio or
 // PipeWire runs); N >= 0 is "plughw:N". The PCM is non-blocking and its
-// poll descriptors are watched from the Qt event loop: no audio thread.
+// poll descriptors are watched from the Qt event loop of the thread that
+// created the component, or of the audio thread it was put on (RunOn).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "platform/audio/alsa_pcm.h"
 #include "platform/audio/audio_component.h"
+#include "platform/audio/audio_thread.h"
 #include "platform/audio/buffer_ring.h"
 #include "platform/audio/device_reconnect.h"
 #include "platform/audio/event_gate.h"
@@ -25,6 +28,10 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   AlsaAudioIn(const AlsaAudioIn&) = delete;
   AlsaAudioIn& operator=(const AlsaAudioIn&) = delete;
 
+  // Called from the thread that created the component. The calls below
+  // may then still come from any thread; they run on the audio thread.
+  bool RunOn(AudioThread* thread) override;
+
   // Opens and starts the device with the current settings (a running
   // stream is stopped first; not for use inside the component's own
   // handler). On failure writes one line to standard error and returns
@@ -35,11 +42,11 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   // the buffer that handler holds stays valid until it returns.
   void Stop();
 
-  bool Running() const { return pcm_.is_open(); }
+  bool Running() const;
 
   // The device went away while recording and is tried again once a second
   // (OnDeviceNotice says so); Start() or Stop() ends the retries.
-  bool Reconnecting() const { return reconnect_.active(); }
+  bool Reconnecting() const;
 
   // ALSA's delay of the capture plus the frames of the buffer being filled.
   std::int64_t DelayFrames() override;
@@ -56,6 +63,8 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
 
  private:
   bool start_stream(bool report);
+  void stop_here();
+  bool running_here() const { return pcm_.is_open(); }
   void close_stream();
   void lose(const std::string& why);
   void service();
@@ -72,7 +81,8 @@ class AlsaAudioIn : public TAudioIn, private EventGate::Waiter {
   std::string device_;
   int current_ = 0;
   std::int32_t filled_ = 0;  // frames in the current buffer
-  std::int64_t overruns_ = 0;
+  std::atomic<std::int64_t> overruns_{0};
+  AudioThread* thread_ = nullptr;  // none: the creating thread
 
   // Frames received against time since the signal started to come.
   bool clock_running_ = false;

@@ -11,26 +11,48 @@ const char* const kOutputLost = "Sound output lost \u2014 reconnecting\u2026";
 AlsaAudioOut::AlsaAudioOut()
     : reconnect_([this] {
         if (!start_stream(false)) return false;
-        if (OnDeviceNotice) OnDeviceNotice("");
+        raise_device_notice(OnDeviceNotice, "");
         return true;
       }) {
   idle_wake_.setSingleShot(true);
   idle_wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&idle_wake_, &QTimer::timeout, [this] {
-    if (!Running()) return;
+    if (!running_here()) return;
     pcm_.set_watching(true);
     service();
   });
 }
 
 AlsaAudioOut::~AlsaAudioOut() {
-  EventGate::forget(this);
-  pcm_.close();
+  run_on(thread_, [this] {
+    EventGate::forget(this);
+    idle_wake_.stop();
+    reconnect_.cancel();
+    pcm_.close();
+  });
+}
+
+bool AlsaAudioOut::RunOn(AudioThread* thread) {
+  Stop();
+  thread_ = thread;
+  idle_wake_.moveToThread(thread->thread());
+  reconnect_.move_to(thread->thread());
+  return true;
 }
 
 bool AlsaAudioOut::Start() {
-  Stop();
-  return start_stream(true);
+  return run_on(thread_, [this] {
+    stop_here();
+    return start_stream(true);
+  });
+}
+
+bool AlsaAudioOut::Running() const {
+  return run_on(thread_, [this] { return running_here(); });
+}
+
+bool AlsaAudioOut::Reconnecting() const {
+  return run_on(thread_, [this] { return reconnect_.active(); });
 }
 
 // Start() itself, and each retry after a loss (which says nothing until
@@ -58,7 +80,7 @@ bool AlsaAudioOut::start_stream(bool report) {
   last_progress_ = std::chrono::steady_clock::now();
 
   if (!fill_ring_at_start(*this, ring_, queue_, format_.bytes_per_frame) ||
-      !Running()) {
+      !running_here()) {
     close_stream();
     return false;
   }
@@ -68,10 +90,14 @@ bool AlsaAudioOut::start_stream(bool report) {
 }
 
 void AlsaAudioOut::Stop() {
+  run_on(thread_, [this] { stop_here(); });
+}
+
+void AlsaAudioOut::stop_here() {
   if (reconnect_.active()) {
     // Given up (or started afresh): the device is no longer awaited.
     reconnect_.cancel();
-    if (OnDeviceNotice) OnDeviceNotice("");
+    raise_device_notice(OnDeviceNotice, "");
   }
   close_stream();
 }
@@ -89,31 +115,34 @@ void AlsaAudioOut::lose(const std::string& why) {
   report_audio_problem("sound output \"" + device_ + "\" lost: " + why + "; reconnecting");
   close_stream();
   reconnect_.start();
-  if (OnDeviceNotice) OnDeviceNotice(kOutputLost);
+  raise_device_notice(OnDeviceNotice, kOutputLost);
 }
 
 std::int64_t AlsaAudioOut::DelayFrames() {
-  if (!Running()) return 0;
-  std::int64_t pending = 0;
-  for (int k = 0; k < queue_.size(); ++k) pending += queue_.at(k).frames - queue_.at(k).written;
-  snd_pcm_sframes_t delay = 0;
-  if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
-  return std::max<std::int64_t>(delay, 0) + pending;
+  return run_on(thread_, [this]() -> std::int64_t {
+    if (!running_here()) return 0;
+    std::int64_t pending = 0;
+    for (int k = 0; k < queue_.size(); ++k) pending += queue_.at(k).frames - queue_.at(k).written;
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(pcm_.pcm(), &delay) < 0) delay = 0;
+    return std::max<std::int64_t>(delay, 0) + pending;
+  });
 }
 
 void AlsaAudioOut::resume() {
-  if (!Running()) return;
+  if (!running_here()) return;
   pcm_.set_watching(true);
   service();
 }
 
 void AlsaAudioOut::service() {
-  if (!Running()) return;
-  if (EventGate::busy()) {
-    // A handler is running a nested event loop; the device plays on from
-    // what is queued until it has returned.
+  if (!running_here()) return;
+  EventGate::Turn turn(this);
+  if (!turn.granted()) {
+    // A handler is running a nested event loop, or the window's event that
+    // called this thread goes on; the device plays on from what is queued
+    // until it has returned.
     pcm_.set_watching(false);
-    EventGate::wait(this);
     return;
   }
   pcm_.revents();
@@ -180,11 +209,11 @@ bool AlsaAudioOut::finish_played_buffers() {
     const int index = queue_.pop().index;
     --write_pos_;
     refill(*this, ring_, queue_, index, format_.bytes_per_frame);
-    if (!Running()) return false;  // the handler stopped the stream
+    if (!running_here()) return false;  // the handler stopped the stream
   }
   if (queue_.empty()) {
     // Every buffer left the ring, and the last one has been played.
-    Stop();
+    stop_here();
     return false;
   }
   return true;

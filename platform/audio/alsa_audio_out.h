@@ -3,7 +3,8 @@
 // Playback on the sound card through ALSA. WaveDevice -1 is ALSA's
 // "default" device (the sound server's default sink when PulseAudio or
 // PipeWire runs); N >= 0 is "plughw:N". Non-blocking, watched from the Qt
-// event loop: no audio thread.
+// event loop of the thread that created the component, or of the audio
+// thread it was put on (RunOn).
 
 #include <QTimer>
 #include <atomic>
@@ -13,6 +14,7 @@
 
 #include "platform/audio/alsa_pcm.h"
 #include "platform/audio/audio_component.h"
+#include "platform/audio/audio_thread.h"
 #include "platform/audio/buffer_ring.h"
 #include "platform/audio/device_reconnect.h"
 #include "platform/audio/event_gate.h"
@@ -28,6 +30,10 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   AlsaAudioOut(const AlsaAudioOut&) = delete;
   AlsaAudioOut& operator=(const AlsaAudioOut&) = delete;
 
+  // Called from the thread that created the component. The calls below
+  // may then still come from any thread; they run on the audio thread.
+  bool RunOn(AudioThread* thread) override;
+
   // (Re)starts, not from inside the component's own handler:
   // opens the device, fills every buffer of the ring through OnFillBuffer
   // (in ring order, before any is queued) and starts playing. On a device
@@ -39,11 +45,11 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   // component's own handler. Also ends the retries after a loss.
   void Stop();
 
-  bool Running() const { return pcm_.is_open(); }
+  bool Running() const;
 
   // The device went away while playing and is tried again once a second
   // (OnDeviceNotice says so); Start() or Stop() ends the retries.
-  bool Reconnecting() const { return reconnect_.active(); }
+  bool Reconnecting() const;
 
   // ALSA's delay of the playback plus the queued frames not yet written
   // to the device.
@@ -60,6 +66,8 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
 
  private:
   bool start_stream(bool report);
+  void stop_here();
+  bool running_here() const { return pcm_.is_open(); }
   void close_stream();
   void lose(const std::string& why);
   void service();
@@ -87,6 +95,7 @@ class AlsaAudioOut : public TAudioOut, private EventGate::Waiter {
   std::chrono::steady_clock::time_point last_progress_;
   QTimer idle_wake_;
   DeviceReconnect reconnect_;
+  AudioThread* thread_ = nullptr;  // none: the creating thread
 };
 
 }  // namespace zerbin

@@ -2,14 +2,18 @@
 
 // The recording and playback components of the receiver. They keep a ring
 // of NumBuffers buffers of BufferSize bytes (16-bit little-endian PCM) and
-// hand each buffer to the event handler they are given, on the UI thread,
-// one event at a time. Nothing here knows the receiver.
+// hand each buffer to the event handler they are given, one event at a
+// time, under the handler lock (handler_lock.h): on the thread that made
+// them, or on the audio thread they were put on. Nothing here knows the
+// receiver.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace zerbin {
+
+class AudioThread;
 
 // A buffer event: the buffer's address and its size in bytes. The handler
 // may change the size (playback plays that many bytes). Returning false
@@ -38,6 +42,14 @@ class TAudioComponent {
   // trying to get it back, and with "" once it plays or records again.
   // May come from whatever thread runs the component: a window queues it.
   std::function<void(const std::string& notice)> OnDeviceNotice;
+
+  // Services the device on `thread` (audio_thread.h) from then on, so its
+  // events and handlers run there; called once, before Start(). True
+  // where the component does so; files stay on the thread that made them.
+  virtual bool RunOn(AudioThread* thread) {
+    (void)thread;
+    return false;
+  }
 
   // Frames between the device's connector and the program, as the device
   // reports them: for recording, recorded but not yet handed to the

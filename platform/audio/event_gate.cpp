@@ -1,6 +1,5 @@
 #include "platform/audio/event_gate.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <vector>
@@ -8,11 +7,12 @@
 namespace zerbin {
 namespace {
 
-// UI thread only, like everything else in the audio components.
-int g_depth = 0;
-bool g_resume_posted = false;
+// Per thread: the components a thread services keep their gate there (the
+// window's thread, or the audio thread the sound devices run on).
+thread_local int g_depth = 0;
+thread_local bool g_resume_posted = false;
 std::vector<EventGate::Waiter*>& waiters() {
-  static std::vector<EventGate::Waiter*> list;
+  thread_local std::vector<EventGate::Waiter*> list;
   return list;
 }
 
@@ -20,7 +20,7 @@ void resume_waiters() {
   g_resume_posted = false;
   // A handler resumed here may make the gate busy again and park others;
   // take them one at a time from the list as it stands.
-  while (g_depth == 0 && !waiters().empty()) {
+  while (!EventGate::busy() && !waiters().empty()) {
     EventGate::Waiter* w = waiters().front();
     waiters().erase(waiters().begin());
     w->resume();
@@ -29,10 +29,12 @@ void resume_waiters() {
 
 // Resuming goes through the event loop rather than running from the end
 // of the handler, so the component that raised it has unwound first.
+// While another thread's turn goes on, the end of that turn resumes them
+// (resume_held).
 void post_resume() {
-  if (g_resume_posted || waiters().empty()) return;
+  if (g_resume_posted || waiters().empty() || EventGate::busy()) return;
   g_resume_posted = true;
-  QTimer::singleShot(0, QCoreApplication::instance(), resume_waiters);
+  QTimer::singleShot(0, resume_waiters);  // on this thread's event loop
 }
 
 }  // namespace
@@ -43,15 +45,21 @@ EventGate::Scope::~Scope() {
   if (--g_depth == 0) post_resume();
 }
 
-bool EventGate::busy() { return g_depth > 0; }
+EventGate::Turn::Turn(Waiter* waiter) : granted_(!busy()) {
+  if (!granted_) wait(waiter);
+}
+
+bool EventGate::busy() { return g_depth > 0 || HandlerLock::turn_elsewhere(); }
 
 void EventGate::wait(Waiter* waiter) {
   auto& list = waiters();
   if (std::find(list.begin(), list.end(), waiter) == list.end()) {
     list.push_back(waiter);
   }
-  if (g_depth == 0) post_resume();
+  post_resume();
 }
+
+void EventGate::resume_held() { resume_waiters(); }
 
 void EventGate::forget(Waiter* waiter) {
   auto& list = waiters();

@@ -1,5 +1,6 @@
 #include "platform/audio/input_switch.h"
 
+#include "platform/audio/audio_thread.h"
 #include "platform/audio/stream_format.h"
 #include "platform/audio/wav_check.h"
 #include "platform/audio/wav_file_audio_in.h"
@@ -11,7 +12,24 @@ InputSwitch::InputSwitch(std::unique_ptr<TAudioIn> usual, std::function<void()> 
   bind(*usual_);
 }
 
-InputSwitch::~InputSwitch() = default;
+// A recording's timer belongs to the thread it was made on: it is closed
+// there too.
+InputSwitch::~InputSwitch() {
+  run_on(thread_, [this] { file_.reset(); });
+}
+
+bool InputSwitch::RunOn(AudioThread* thread) {
+  if (!usual_->RunOn(thread)) return false;
+  thread_ = thread;
+  // A recording chosen for the start is made afresh where it will play
+  // (it has not started yet).
+  if (file_) {
+    const std::string path = file_->path();
+    file_.reset();
+    run_on(thread_, [this, &path] { begin_with_file(path); });
+  }
+  return true;
+}
 
 void InputSwitch::bind(TAudioIn& component) {
   // Through this component's handlers as they are at each call, since they
@@ -42,7 +60,8 @@ void InputSwitch::begin_with_file(const std::string& path) {
 bool InputSwitch::Start() {
   TAudioIn& current = file_ ? static_cast<TAudioIn&>(*file_) : *usual_;
   hand_settings(current);
-  return current.Start();
+  if (&current == usual_.get()) return current.Start();  // on its own thread
+  return run_on(thread_, [&current] { return current.Start(); });
 }
 
 std::int64_t InputSwitch::DelayFrames() {
@@ -58,29 +77,31 @@ std::string InputSwitch::play_file(const std::string& path) {
   if (const std::string problem = check_iq_file(path, FrameRate); !problem.empty()) {
     return problem;
   }
-  auto next = std::make_unique<WavFileAudioIn>(path);
-  bind(*next);
-  hand_settings(*next);
   std::string problem;
   bool started = false;
   {
     AudioProblemListener listen([&problem](const std::string& text) { problem = text; });
-    started = next->Start();
+    run_on(thread_, [&] {
+      auto next = std::make_unique<WavFileAudioIn>(path);
+      bind(*next);
+      hand_settings(*next);
+      started = next->Start();
+      if (!started) return;
+      // Only now is the input that was playing closed: a recording that
+      // cannot be played costs nothing.
+      if (file_) file_->Stop();
+      else stop_usual_();
+      file_ = std::move(next);
+    });
   }
   if (!started) return problem.empty() ? "cannot play \"" + path + "\"" : problem;
-  // Only now is the input that was playing closed: a recording that
-  // cannot be played costs nothing.
-  if (file_) file_->Stop();
-  else stop_usual_();
-  file_ = std::move(next);
   if (OnSwitched) OnSwitched();
   return {};
 }
 
 bool InputSwitch::back_to_usual() {
   if (!file_) return true;
-  file_->Stop();
-  file_.reset();
+  run_on(thread_, [this] { file_.reset(); });
   const bool running = Start();
   if (OnSwitched) OnSwitched();
   return running;

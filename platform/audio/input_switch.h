@@ -4,7 +4,10 @@
 // sound card) or an I/Q recording opened while the program runs. The
 // receiver, the recordings and the notices are bound to this component
 // once; switching hands its settings and events to the other one, so
-// nothing else needs to know which is playing.
+// nothing else needs to know which is playing. Put on an audio thread
+// (RunOn), the usual component goes there and every recording is opened,
+// played and closed there too: the input's handlers always run on that
+// thread, whichever component plays.
 
 #include <functional>
 #include <memory>
@@ -28,6 +31,10 @@ class InputSwitch : public TAudioIn {
   // the usual input (problems are reported by Start, as the file
   // component reports them).
   void begin_with_file(const std::string& path);
+
+  // The usual component on `thread`, where it can run there (the result);
+  // the recordings follow it.
+  bool RunOn(AudioThread* thread) override;
 
   // Starts whichever component is current, with this one's settings.
   bool Start() override;
@@ -56,6 +63,7 @@ class InputSwitch : public TAudioIn {
   std::unique_ptr<TAudioIn> usual_;
   std::function<void()> stop_usual_;
   std::unique_ptr<WavFileAudioIn> file_;
+  AudioThread* thread_ = nullptr;  // where the recordings live; none: here
   int wake_ups_ = 1;
 };
 

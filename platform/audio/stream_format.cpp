@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 namespace zerbin {
 
 StreamFormat stream_format(const TAudioComponent& s, std::string& problem) {
@@ -32,7 +34,9 @@ StreamFormat stream_format(const TAudioComponent& s, std::string& problem) {
 }
 
 namespace {
-AudioProblemListener* current_listener = nullptr;
+// Set on the window's thread; read by whichever thread reports, also the
+// audio thread that runs a Start the window waits for.
+std::atomic<AudioProblemListener*> current_listener{nullptr};
 }  // namespace
 
 void report_audio_problem(const std::string& message) {
@@ -40,16 +44,17 @@ void report_audio_problem(const std::string& message) {
   // Standard error is unbuffered; one write keeps the line whole.
   ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
-  if (current_listener != nullptr && current_listener->listener_) {
-    current_listener->listener_(message);
-  }
+  AudioProblemListener* listener = current_listener.load(std::memory_order_acquire);
+  if (listener != nullptr && listener->listener_) listener->listener_(message);
 }
 
 AudioProblemListener::AudioProblemListener(std::function<void(const std::string&)> listener)
-    : listener_(std::move(listener)), outer_(current_listener) {
-  current_listener = this;
+    : listener_(std::move(listener)), outer_(current_listener.load(std::memory_order_acquire)) {
+  current_listener.store(this, std::memory_order_release);
 }
 
-AudioProblemListener::~AudioProblemListener() { current_listener = outer_; }
+AudioProblemListener::~AudioProblemListener() {
+  current_listener.store(outer_, std::memory_order_release);
+}
 
 }  // namespace zerbin

@@ -77,10 +77,8 @@ void WavFileAudioIn::schedule() {
 
 void WavFileAudioIn::on_time() {
   if (!Running()) return;
-  if (EventGate::busy()) {
-    EventGate::wait(this);
-    return;
-  }
+  EventGate::Turn turn(this);
+  if (!turn.granted()) return;
   const auto now = std::chrono::steady_clock::now();
   const std::int64_t fpb = format_.frames_per_buffer;
   // A sound card holds at most the ring's worth of signal for a program
@@ -97,13 +95,15 @@ void WavFileAudioIn::on_time() {
 
 bool WavFileAudioIn::deliver_next() {
   const int index = current_;
-  read_frames(ring_.data(index), format_.frames_per_buffer);
   current_ = ring_.next(index);
   ++delivered_;
   std::int32_t size = BufferSize;
   bool keep = true;
   {
     EventGate::Scope handler_running;
+    // Under the handler lock with the handler: the replay controls (pause,
+    // seek, loop) come from the window's thread, which holds it too.
+    read_frames(ring_.data(index), format_.frames_per_buffer);
     if (OnBufferFilled) keep = OnBufferFilled(ring_.data(index), size);
   }
   if (!Running()) return false;

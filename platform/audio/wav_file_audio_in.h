@@ -4,7 +4,9 @@
 // arrive one buffer per buffer-time, paced by the event loop as a sound
 // card would deliver them, and the file starts over at its end. For
 // running the receiver on an I/Q recording (a WAV file, or a SigMF
-// recording named by its .sigmf-meta or .sigmf-data file).
+// recording named by its .sigmf-meta or .sigmf-data file). It is paced on
+// the thread that made it; the replay controls may come from another
+// thread that holds the handler lock (handler_lock.h).
 
 #include <QTimer>
 #include <cstdint>

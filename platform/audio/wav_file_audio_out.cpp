@@ -55,10 +55,8 @@ void WavFileAudioOut::schedule() {
 // goes to the file, is refilled through the handler and queued again.
 void WavFileAudioOut::on_time() {
   if (!Running()) return;
-  if (EventGate::busy()) {
-    EventGate::wait(this);
-    return;
-  }
+  EventGate::Turn turn(this);
+  if (!turn.granted()) return;
   const auto now = std::chrono::steady_clock::now();
   // Behind by more than everything queued and a buffer more: a sound card
   // would have run dry. Go on at the normal pace from here.

@@ -10,16 +10,22 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <thread>
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
+#include "platform/audio/audio_thread.h"
+#include "platform/audio/handler_lock.h"
+#include "platform/audio/input_switch.h"
+#include "platform/audio/wav_file_audio_in.h"
 #include "platform/audio/record_played.h"
 #include "platform/audio/wav_recorder.h"
 #include "tests/support/test_signals.h"
@@ -164,6 +170,55 @@ TEST_P(SoundServerInputTest, InputDeliversWholeBuffersInRingOrderWithILeftAndQRi
 
 INSTANTIATE_TEST_SUITE_P(WakeUps, SoundServerInputTest, ::testing::Values(1, 4),
                          [](const auto& info) { return "PerBuffer" + std::to_string(info.param); });
+
+// The program's input (the card, or a recording opened in the window) put
+// on an audio thread: the card, a recording played in its place, and the
+// card again all raise their buffers on that thread under the handler
+// lock, never on the caller's; the recording is made and closed there.
+TEST_F(SoundServerTest, InputSwitchOnAnAudioThreadPlaysTheCardAndRecordingsThere) {
+  const std::string recording = file("recording.wav");
+  test::write_wav(recording, kInRate, 2,
+                  test::interleave(test::tone(kIFreq, kIAmp, kInRate, kInRate),
+                                   test::tone(kQFreq, kQAmp, kInRate, kInRate)));
+  AudioThread thread;
+  auto card_owned = std::make_unique<AlsaAudioIn>();
+  AlsaAudioIn* card = card_owned.get();
+  InputSwitch input(std::move(card_owned), [card] { card->Stop(); });
+  input.FrameRate = kInRate;
+  input.Stereo = true;
+  input.BufferSize = kInFrames * 4;
+  std::atomic<int> on_thread{0}, elsewhere{0}, from_file{0};
+  input.OnBufferFilled = [&](std::uint8_t*, std::int32_t&) {
+    if (!thread.is_current() || !HandlerLock::held()) ++elsewhere;
+    else ++on_thread;
+    // The handler sees which component plays, as the receiver would.
+    if (input.file() != nullptr) ++from_file;
+    return true;
+  };
+  ASSERT_TRUE(input.RunOn(&thread));
+  const auto more_buffers = [&](int count) {
+    const int until = on_thread + count;
+    return run_until([&] { return on_thread >= until; }, 6000);
+  };
+  ASSERT_TRUE(input.Start());
+  EXPECT_TRUE(card->Running());
+  ASSERT_TRUE(more_buffers(2)) << "the card delivered nothing";
+
+  ASSERT_EQ(input.play_file(recording), "");
+  ASSERT_NE(input.file(), nullptr);
+  EXPECT_FALSE(card->Running());
+  ASSERT_TRUE(more_buffers(3)) << "the recording delivered nothing";
+  EXPECT_GE(from_file, 3);
+
+  ASSERT_TRUE(input.back_to_usual());
+  EXPECT_EQ(input.file(), nullptr);
+  EXPECT_TRUE(card->Running());
+  const int file_buffers = from_file;
+  ASSERT_TRUE(more_buffers(2)) << "the card did not come back";
+  EXPECT_EQ(from_file, file_buffers);
+  card->Stop();
+  EXPECT_EQ(elsewhere, 0);
+}
 
 TEST_F(SoundServerTest, InputStopsAndClosesTheDeviceWhenNoBufferIsLeft) {
   AlsaAudioIn in;

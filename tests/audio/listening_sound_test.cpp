@@ -9,9 +9,15 @@
 // one measured, with and without low-latency playback; low latency at or
 // under 0.25 s; 60 s of a steady tone through low-latency playback
 // without a gap and without a single sample left out or repeated; and no
-// gap when the program is held up for 40 ms.
+// gap when the window's thread holds the receiver for 40 ms.
+//
+// The sound devices are serviced on an audio thread, as in the program; the
+// test's own thread stands for the window's: it takes the handler lock
+// wherever it touches the receiver.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +30,8 @@
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
 #include "platform/audio/alsa_pcm.h"
+#include "platform/audio/audio_thread.h"
+#include "platform/audio/handler_lock.h"
 #include "receiver/headless_window.h"
 #include "receiver/receiver.h"
 #include "tests/support/test_signals.h"
@@ -91,8 +99,27 @@ class ListeningSoundTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(folder_.valid());
     origin_ = Clock::now();
+    in_.RunOn(&audio_thread_);
+    out_.RunOn(&audio_thread_);
+    // This thread's player and recorder stand for the radio and the
+    // listener, which never wait for the processor: where the system
+    // allows, they run real-time too (below the receiver's audio thread),
+    // so that two CPU hogs beside the test starve neither. What is
+    // measured is the receiver.
+    sched_param param{};
+    param.sched_priority = 2;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  }
+  void TearDown() override {
+    // The devices stop before the receiver they call goes (members go in
+    // reverse order): a handler on the audio thread must not run into it.
+    in_.Stop();
+    out_.Stop();
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
   }
   void start_receiver(bool low_latency) {
+    HandlerLock::Scope window_event;
     out_.BufferSize = 2000;
     out_.FrameRate = 8000;
     in_.Stereo = true;
@@ -170,6 +197,7 @@ class ListeningSoundTest : public ::testing::Test {
         heard_.push_back(samples[k]);
         heard_at_.push_back(last - static_cast<double>(got - 1 - k) / kAudioRate);
       }
+      HandlerLock::Scope window_event;
       shown_.push_back({now, rx_.latency.seconds()});
     }
   }
@@ -207,8 +235,12 @@ class ListeningSoundTest : public ::testing::Test {
     start_receiver(low_latency);
     run(3.0);  // the streams settle
     std::vector<double> errors, measured;
+    const auto blocks_not_played = [this] {
+      HandlerLock::Scope window_event;
+      return rx_.blocks_not_played();
+    };
     for (int burst = 0; burst < 20 && measured.size() < 3; ++burst) {
-      const std::int64_t unplayed_before = rx_.blocks_not_played();
+      const std::int64_t unplayed_before = blocks_not_played();
       const double in_at = start_burst(0.3);
       double out_at = -1;
       for (int waits = 0; waits < 80 && out_at < 0; ++waits) {
@@ -219,7 +251,7 @@ class ListeningSoundTest : public ::testing::Test {
       run(0.3 + 0.5);
       const double latency = out_at - in_at;
       const double shown = shown_at(out_at);
-      const std::int64_t unplayed = rx_.blocks_not_played() - unplayed_before;
+      const std::int64_t unplayed = blocks_not_played() - unplayed_before;
       std::printf("measured: %s playback, burst %d: %.3f s end to end, %.3f s shown%s\n",
                   low_latency ? "low-latency" : "normal", burst, latency, shown,
                   unplayed > 0 ? " (a block went unplayed: not counted)" : "");
@@ -262,6 +294,7 @@ class ListeningSoundTest : public ::testing::Test {
   TestStream player_{"pulse:DEVICE=rx", SND_PCM_STREAM_PLAYBACK, 2, kIqRate, kPlayerPeriods};
   TestStream recorder_{"pulse:DEVICE=tx.monitor", SND_PCM_STREAM_CAPTURE, 1, kAudioRate, 4};
   HeadlessWindow window_;
+  AudioThread audio_thread_;  // outlives the devices serviced on it
   AlsaAudioIn in_;
   AlsaAudioOut out_;
   Receiver rx_{window_, in_, out_};
@@ -309,10 +342,14 @@ TEST_F(ListeningSoundTest, LowLatencyPlaysASteadyToneWithoutGaps) {
   play_tone_from_now_on();
   run(5.0);  // the queue finds its length on this machine
   const std::size_t from = heard_.size();
-  const std::int64_t dry_before = rx_.playback_fifo.ran_dry();
+  const std::int64_t dry_before = [this] {
+    HandlerLock::Scope window_event;
+    return rx_.playback_fifo.ran_dry();
+  }();
   run(seconds);
   const std::size_t heard = heard_.size() - from;
   const auto [gaps, breaks] = tone_faults(from);
+  HandlerLock::Scope window_event;  // the receiver's counters, read while it stands still
   std::printf("measured: low-latency %.0f s: %zu samples heard, %lld gap samples, %lld single-sample "
               "steps, %lld dropped, %lld repeated, %lld run dry (all from the start), queue target %d; device underruns %lld, overruns %lld\n",
               seconds, heard, static_cast<long long>(gaps), static_cast<long long>(breaks),
@@ -330,10 +367,11 @@ TEST_F(ListeningSoundTest, LowLatencyPlaysASteadyToneWithoutGaps) {
   EXPECT_EQ(rx_.playback_fifo.dropped() + rx_.playback_fifo.repeated(), 0);
 }
 
-// The program held up for 40 ms now and then (the event loop busy, the
-// thread not scheduled): what the output device holds carries the
-// playback through. With four 10 ms buffers it ran dry after 20 to 30 ms
-// and the sound server played silence.
+// The window's thread holding the receiver for 40 ms now and then (a long
+// event, or the thread not scheduled while it holds the lock): the audio
+// thread waits at a block boundary, and what the output device holds
+// carries the playback through. With four 10 ms buffers it ran dry after
+// 20 to 30 ms and the sound server played silence.
 TEST_F(ListeningSoundTest, LowLatencyPlaysOnWhileTheProgramIsHeldUp) {
   ASSERT_EQ(player_.problem(), "");
   ASSERT_EQ(recorder_.problem(), "");
@@ -344,8 +382,11 @@ TEST_F(ListeningSoundTest, LowLatencyPlaysOnWhileTheProgramIsHeldUp) {
   const std::size_t from = heard_.size();
   const std::int64_t underruns_before = out_.Underruns();
   for (int hold_up = 0; hold_up < 4; ++hold_up) {
-    // Nothing runs meanwhile: not the receiver, not its devices' handlers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    {
+      // No handler runs meanwhile: the receiver is the window's.
+      HandlerLock::Scope window_event;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
     run(0.7);
   }
   const auto [gaps, breaks] = tone_faults(from);

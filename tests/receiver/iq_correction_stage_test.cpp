@@ -80,6 +80,12 @@ TEST(IqCorrectionStageTest, SwitchingOnGoesOverWithoutAGap) {
   }
 }
 
+// What was switched is taken over at the start of the next block.
+void take_over(IqCorrectionStage& stage) {
+  const double i = 0, q = 0;
+  stage.process({&i, &q, 1});
+}
+
 TEST(IqCorrectionStageTest, CorrectingContinuouslyStartsFromTheTapsSwitchedOnAndGoesBack) {
   IqCorrectionTaps fitted;
   fitted.re[kIqCorrectionCentre] = -0.05;
@@ -88,18 +94,51 @@ TEST(IqCorrectionStageTest, CorrectingContinuouslyStartsFromTheTapsSwitchedOnAnd
   stage.switch_on(fitted);
   stage.correct_continuously(16000);
   EXPECT_TRUE(stage.continuous());
+  take_over(stage);
   EXPECT_EQ(stage.taps(), fitted);
   // A fitted correction switched meanwhile waits for the end of the
   // continuous one.
   IqCorrectionTaps other;
   other.re[kIqCorrectionCentre] = 0.02;
   stage.switch_on(other);
+  take_over(stage);
   EXPECT_EQ(stage.taps(), fitted);
   stage.stop_correcting_continuously();
+  take_over(stage);
   EXPECT_EQ(stage.taps(), other);
   EXPECT_TRUE(stage.on());
   stage.switch_off();
   stage.correct_continuously(16000);
+  take_over(stage);
+  EXPECT_EQ(stage.taps(), IqCorrectionTaps{});
+}
+
+// Switches that follow each other before a block takes them over: the
+// newest wins, and a start of continuous correction is not lost under a
+// later switch.
+TEST(IqCorrectionStageTest, SwitchesBetweenTwoBlocksEndAsTheLastOneLeftThem) {
+  IqCorrectionTaps fitted;
+  fitted.re[kIqCorrectionCentre] = -0.05;
+  IqCorrectionStage stage;
+  stage.switch_on(fitted);
+  stage.correct_continuously(16000);
+  take_over(stage);
+  // Stopped and started again at once: the estimate starts afresh from
+  // the taps switched on now.
+  IqCorrectionTaps other;
+  other.re[kIqCorrectionCentre] = 0.03;
+  stage.stop_correcting_continuously();
+  stage.switch_on(other);
+  stage.correct_continuously(16000);
+  take_over(stage);
+  EXPECT_EQ(stage.taps(), other);
+  // On and off again before a block: off.
+  stage.stop_correcting_continuously();
+  stage.switch_off();
+  stage.switch_on(fitted);
+  stage.switch_off();
+  take_over(stage);
+  EXPECT_FALSE(stage.on());
   EXPECT_EQ(stage.taps(), IqCorrectionTaps{});
 }
 

@@ -2,6 +2,10 @@
 // sinks, started by CTest): an I/Q tone is played into the source zerbin
 // records from, and what zerbin plays is recorded from the sink it plays
 // to. Compared by frequency and level, since the server's latency varies.
+// The window's tests run twice: with the sound devices on the window's
+// thread, and on an audio thread as the program runs them (the test's body
+// then holds the handler lock as a window event would, and lets it go
+// whenever it waits for events).
 
 #include <QAction>
 #include <QApplication>
@@ -12,9 +16,12 @@
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "platform/audio/alsa_audio_in.h"
 #include "platform/audio/alsa_audio_out.h"
+#include "platform/audio/audio_thread.h"
+#include "platform/audio/handler_lock.h"
 #include "platform/toolkit/track_bar.h"
 #include "tests/support/test_signals.h"
 #include "tests/support/work_folder.h"
@@ -86,11 +93,25 @@ class SoundCardEndToEnd : public ::testing::Test {
   QProcess recorder_;
 };
 
+// true: the devices on an audio thread.
+class SoundCardThreads : public ::testing::WithParamInterface<bool>, public SoundCardEndToEnd {
+ protected:
+  void SetUp() override {
+    SoundCardEndToEnd::SetUp();
+    if (GetParam()) thread_.emplace();
+  }
+  AudioThread* audio_thread() { return thread_ ? &*thread_ : nullptr; }
+
+ private:
+  std::optional<AudioThread> thread_;  // outlives the window made in the test
+};
+
 // A tone 1500 Hz above the band's centre is heard at 1500 Hz in USB and
 // all but vanishes in LSB.
-TEST_F(SoundCardEndToEnd, UsbHearsTheToneAboveAndLsbSuppressesIt) {
+TEST_P(SoundCardThreads, UsbHearsTheToneAboveAndLsbSuppressesIt) {
+  HandlerLock::Scope window_event;
   TForm1 form(std::make_unique<AlsaAudioIn>(), std::make_unique<AlsaAudioOut>(),
-              [](const std::string& text) { ADD_FAILURE() << text; });
+              [](const std::string& text) { ADD_FAILURE() << text; }, {}, audio_thread());
   play_iq_tone(1500);
 
   QTest::mouseClick(form.Button2, Qt::LeftButton);  // USB
@@ -113,13 +134,14 @@ TEST_F(SoundCardEndToEnd, UsbHearsTheToneAboveAndLsbSuppressesIt) {
 // One click on "Trim" while the sound card runs: the sliders move to the
 // gain and skew of the recording's imbalance, and neither the input nor
 // the output runs dry or over while the search runs.
-TEST_F(SoundCardEndToEnd, OneClickTrimKeepsTheSoundGoing) {
+TEST_P(SoundCardThreads, OneClickTrimKeepsTheSoundGoing) {
+  HandlerLock::Scope window_event;
   auto audio_in = std::make_unique<AlsaAudioIn>();
   auto audio_out = std::make_unique<AlsaAudioOut>();
   const AlsaAudioIn& in = *audio_in;
   const AlsaAudioOut& out = *audio_out;
   TForm1 form(std::move(audio_in), std::move(audio_out),
-              [](const std::string& text) { ADD_FAILURE() << text; });
+              [](const std::string& text) { ADD_FAILURE() << text; }, {}, audio_thread());
   form.trimExtras().toggle()->setChecked(true);
   form.trimming->trigger();
   play_iq_tone(3000, {"--noise", "0.0003", "--gain-error", "1", "--skew", "5"});
@@ -147,9 +169,10 @@ TEST_F(SoundCardEndToEnd, OneClickTrimKeepsTheSoundGoing) {
 // The sound server restarts under the running receiver: the window says
 // so while it is away, both streams come back by themselves, and the tone
 // is heard again at the level it had, volume setting and all.
-TEST_F(SoundCardEndToEnd, ComesBackAtTheSameLevelAfterTheSoundServerRestarts) {
+TEST_P(SoundCardThreads, ComesBackAtTheSameLevelAfterTheSoundServerRestarts) {
+  HandlerLock::Scope window_event;
   TForm1 form(std::make_unique<AlsaAudioIn>(), std::make_unique<AlsaAudioOut>(),
-              [](const std::string& text) { ADD_FAILURE() << text; });
+              [](const std::string& text) { ADD_FAILURE() << text; }, {}, audio_thread());
   DeviceNotice notice(form);
   ListeningSettings quieter = form.receiver().listening.settings();
   quieter.volume_db = -6.0;
@@ -184,6 +207,11 @@ TEST_F(SoundCardEndToEnd, ComesBackAtTheSameLevelAfterTheSoundServerRestarts) {
       << "before " << test::rms(before) << ", after " << test::rms(after);
   EXPECT_EQ(form.receiver().listening.settings().volume_db, -6.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SoundCardThreads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OnAnAudioThread" : "OnTheWindowThread";
+                         });
 
 // The program itself, as started from a shell: in LSB (where it starts)
 // a tone below the centre is heard, and --record keeps what was played.
