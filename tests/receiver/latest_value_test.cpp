@@ -76,9 +76,10 @@ std::vector<double> outputs(const IqBlock& b) {
 
 // The stage after a first block corrected with taps A, then switches made
 // before the second block: the second block's output against an
-// IqCorrector driven by hand (switched on from silence or not).
+// IqCorrector driven by hand. Off, the correction's history still follows
+// the input, so switched on again it goes on from the frames before.
 TEST(IqCorrectionStageTest, SwitchesTakeEffectAtTheNextBlockAsIfMadeThere) {
-  enum class Expect { kPassThrough, kFromSilenceWithB, kContinuingWithB };
+  enum class Expect { kPassThrough, kContinuingWithB };
   struct Case {
     const char* name;
     std::vector<int> switches;  // 0 off, 1 on with A, 2 on with B
@@ -89,8 +90,8 @@ TEST(IqCorrectionStageTest, SwitchesTakeEffectAtTheNextBlockAsIfMadeThere) {
       {"nothing", {}, true, Expect::kContinuingWithB},  // (A == B below: scaled 1)
       {"off", {0}, false, Expect::kPassThrough},
       {"other taps", {2}, true, Expect::kContinuingWithB},
-      {"off then on", {0, 2}, true, Expect::kFromSilenceWithB},
-      {"on, off, on", {1, 0, 2}, true, Expect::kFromSilenceWithB},
+      {"off then on", {0, 2}, true, Expect::kContinuingWithB},
+      {"on, off, on", {1, 0, 2}, true, Expect::kContinuingWithB},
       {"B then off", {2, 0}, false, Expect::kPassThrough},
   };
   for (const Case& c : cases) {
